@@ -1,0 +1,12 @@
+// The file-decoding layer: reads a whole WAV, FLAC or MP3 file into interleaved
+// stereo float samples at a chosen sample rate.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Decodes `path` into `samples` (left, right, left, ...) at `sampleRate`.
+// False when the file cannot be opened or is not WAV, FLAC or MP3; a file that
+// opens but holds no sound gives true with no samples.
+bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples);

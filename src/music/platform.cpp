@@ -1,0 +1,107 @@
+#include "music/platform.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The running executable's path as the system reports it; false when it cannot.
+bool reportedExecutablePath(std::string& out) {
+    char buffer[4096];
+#if defined(__APPLE__)
+    uint32_t size = sizeof buffer;
+    if (_NSGetExecutablePath(buffer, &size) != 0) return false;
+    out = buffer;
+#else
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return false;
+    out.assign(buffer, static_cast<size_t>(n));
+#endif
+    return true;
+}
+
+} // namespace
+
+fs::path executableDir() {
+    std::error_code ec;
+    std::string reported;
+    if (!reportedExecutablePath(reported)) {
+        fs::path cwd = fs::current_path(ec);
+        return ec ? fs::path() : cwd;
+    }
+    fs::path canonical = fs::canonical(reported, ec);
+    if (ec) return fs::path();
+    return canonical.parent_path();
+}
+
+fs::path homeDir() {
+    const char* home = std::getenv("HOME");
+    return home ? fs::path(home) : fs::path(".");
+}
+
+fs::path cachesDir() {
+#if defined(__APPLE__)
+    return homeDir() / "Library" / "Caches";
+#else
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && fs::path(xdg).is_absolute()) return fs::path(xdg);
+    return homeDir() / ".cache";
+#endif
+}
+
+std::string findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (!path) return std::string();
+    std::string list = path;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t colon = list.find(':', start);
+        if (colon == std::string::npos) colon = list.size();
+        std::string dir = list.substr(start, colon - start);
+        start = colon + 1;
+        if (dir.empty()) continue;  // an empty piece never means the current folder
+        // Joining puts one slash between the parts, and an absolute name replaces the folder.
+        fs::path candidate = fs::path(dir) / name;
+        std::error_code ec;
+        if (fs::is_regular_file(fs::status(candidate, ec))) return candidate.string();
+    }
+    return std::string();
+}
+
+std::string shellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+int runQuiet(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+FILE* readProcess(const std::string& command) {
+    return popen((command + " 2>/dev/null").c_str(), "r");
+}
+
+FILE* writeProcess(const std::string& command) {
+    return popen(command.c_str(), "w");
+}
+
+int closeProcess(FILE* pipe) {
+    return pclose(pipe);
+}
+
+void lineBufferStdout() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+}

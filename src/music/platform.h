@@ -1,0 +1,44 @@
+// Small wrappers around the operating system: standard folders, finding a tool
+// on the search path, quoting for the shell and running shell commands. They
+// hold no state, never throw and print nothing; failures show in the results.
+// Every platform difference of the music side lives here.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+// The folder holding the running program; the working directory when the
+// system cannot tell, an empty path when the path cannot be made canonical.
+std::filesystem::path executableDir();
+
+// HOME, or "." when it is not set.
+std::filesystem::path homeDir();
+
+// The per-user cache folder (not created here): HOME/Library/Caches on macOS;
+// elsewhere XDG_CACHE_HOME when it is an absolute path, else HOME/.cache.
+std::filesystem::path cachesDir();
+
+// The first regular file named `name` in a folder of PATH, or "" when none.
+std::string findOnPath(const std::string& name);
+
+// `text` in single quotes, safe to paste into a shell command.
+std::string shellQuote(const std::string& text);
+
+// Runs `command` through the shell with its output discarded and waits for it;
+// returns the shell's raw status (0 for success).
+int runQuiet(const std::string& command);
+
+// Starts `command` (its standard error discarded) with a pipe from its standard
+// output; null when it cannot be started.
+FILE* readProcess(const std::string& command);
+
+// Starts `command` with a pipe to its standard input; null when it cannot be started.
+FILE* writeProcess(const std::string& command);
+
+// Closes a pipe from readProcess or writeProcess, waits for the command and
+// returns its raw status.
+int closeProcess(FILE* pipe);
+
+// Flushes standard output at every newline.
+void lineBufferStdout();

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "music/platform.h"
+#include "sound_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets (or unsets, with nullopt) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name(name) {
+        if (const char* old = std::getenv(name)) saved = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (saved) setenv(name, saved->c_str(), 1);
+        else unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+std::string readAll(FILE* pipe) {
+    std::string text;
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    return text;
+}
+
+} // namespace
+
+TEST(ShellQuote, WrapsTextInSingleQuotes) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"", "''"},
+        {"it's", "'it'\\''s'"},
+        {"$HOME and more", "'$HOME and more'"},
+        {"back\\slash\nnew line", "'back\\slash\nnew line'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shellQuote(c.in), c.out) << c.in;
+}
+
+TEST(ShellQuote, SurvivesTheShell) {
+    const std::string text = "it's $HOME `x` \"q\" \\ ;&|";
+    FILE* pipe = readProcess("printf '%s' " + shellQuote(text));
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(readAll(pipe), text);
+    EXPECT_EQ(closeProcess(pipe), 0);
+}
+
+TEST(FindOnPath, TakesTheFirstRegularFileInPathOrder) {
+    TempFolder tmp;
+    fs::create_directories(tmp / "a" / "tool");  // a folder of the same name is skipped
+    fs::create_directories(tmp / "b");
+    fs::create_directories(tmp / "c");
+    writeTextFile(tmp / "b" / "tool", "not executable");  // found all the same
+    writeTextFile(tmp / "c" / "tool", "");
+    const std::string a = (tmp / "a").string(), b = (tmp / "b").string(), c = (tmp / "c").string();
+
+    {
+        ScopedEnv path("PATH", a + ":" + b + "/:" + c);
+        EXPECT_EQ(findOnPath("tool"), b + "/tool");  // no double slash
+        EXPECT_EQ(findOnPath("missing"), "");
+        // An absolute name stands on its own.
+        EXPECT_EQ(findOnPath((tmp / "c" / "tool").string()), (tmp / "c" / "tool").string());
+    }
+    {
+        ScopedEnv path("PATH", std::nullopt);
+        EXPECT_EQ(findOnPath("tool"), "");
+    }
+}
+
+TEST(FindOnPath, EmptyPiecesDoNotMeanTheCurrentFolder) {
+    TempFolder tmp;
+    writeTextFile(tmp / "onlyhere", "");
+    const fs::path before = fs::current_path();
+    fs::current_path(tmp.path());
+    std::string found;
+    {
+        ScopedEnv path("PATH", ":/nonexistent-folder::");
+        found = findOnPath("onlyhere");
+    }
+    fs::current_path(before);
+    EXPECT_EQ(found, "");
+}
+
+TEST(Folders, ExecutableDirHoldsThisProgram) {
+    fs::path dir = executableDir();
+    EXPECT_TRUE(dir.is_absolute());
+    EXPECT_TRUE(fs::is_regular_file(dir / "sound_tests") || fs::is_regular_file(dir / "sound_thread_tests"))
+        << dir;
+}
+
+TEST(Folders, HomeAndCachesWithoutHome) {
+    ScopedEnv home("HOME", std::nullopt);
+    {
+        ScopedEnv xdg("XDG_CACHE_HOME", std::nullopt);
+        EXPECT_EQ(homeDir(), fs::path("."));
+        EXPECT_EQ(cachesDir(), fs::path(".") / ".cache");
+        EXPECT_TRUE(cachesDir().is_relative());
+    }
+    {
+        ScopedEnv xdg("XDG_CACHE_HOME", "relative/cache");  // not absolute: ignored
+        EXPECT_EQ(cachesDir(), fs::path(".") / ".cache");
+    }
+    {
+        ScopedEnv xdg("XDG_CACHE_HOME", "/var/cache/me");
+        EXPECT_EQ(cachesDir(), fs::path("/var/cache/me"));
+    }
+}
+
+TEST(Folders, HomeAndCachesWithHome) {
+    ScopedEnv home("HOME", "/home/someone");
+    ScopedEnv xdg("XDG_CACHE_HOME", "");
+    EXPECT_EQ(homeDir(), fs::path("/home/someone"));
+    EXPECT_EQ(cachesDir(), fs::path("/home/someone/.cache"));
+}
+
+TEST(Processes, RunQuietDiscardsOutputAndReturnsTheStatus) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    // The redirection follows the command, so a list of commands goes in one shell.
+    const int ok = runQuiet("sh -c 'echo out; echo err >&2'");
+    const int failed = runQuiet("sh -c 'echo out; exit 3'");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ok, 0);
+    ASSERT_TRUE(WIFEXITED(failed));
+    EXPECT_EQ(WEXITSTATUS(failed), 3);
+}
+
+TEST(Processes, ReadProcessGivesStandardOutputOnly) {
+    testing::internal::CaptureStderr();
+    FILE* pipe = readProcess("sh -c 'printf \"a\\nb\\n\"; echo err >&2; exit 4'");
+    ASSERT_NE(pipe, nullptr);
+    const std::string text = readAll(pipe);
+    const int status = closeProcess(pipe);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(text, "a\nb\n");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+}
+
+TEST(Processes, WriteProcessFeedsStandardInput) {
+    TempFolder tmp;
+    const fs::path file = tmp / "it's fed.txt";
+    FILE* pipe = writeProcess("cat > " + shellQuote(file.string()));
+    ASSERT_NE(pipe, nullptr);
+    fputs("hello\nworld\n", pipe);
+    EXPECT_EQ(closeProcess(pipe), 0);
+    std::ifstream in(file);
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "hello\nworld\n");
+}

@@ -1,0 +1,30 @@
+// Fixture audio files for the sound tests: a temporary folder that removes
+// itself, and writing samples as WAV, FLAC, MP3 or any other libsndfile format.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with its content
+// when the value goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return root; }
+    std::filesystem::path operator/(const std::string& name) const { return root / name; }
+
+private:
+    std::filesystem::path root;
+};
+
+// Writes interleaved `samples` of `channels` channels at `rate`; `format` is a
+// libsndfile format (SF_FORMAT_WAV | SF_FORMAT_PCM_16, ...). False on failure.
+bool writeSoundFile(const std::filesystem::path& path, const std::vector<float>& samples, int channels,
+                    int rate, int format);
+
+// Writes a plain file with the given bytes.
+void writeTextFile(const std::filesystem::path& path, const std::string& bytes);
