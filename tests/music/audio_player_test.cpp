@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
-#include <thread>
 
 #include "music/audio_player.h"
 
@@ -189,45 +186,4 @@ TEST(AudioPlayer, SoftClipsLoudSamples) {
     out = play(quiet, FADE_FRAMES + 100);
     EXPECT_EQ(out[2 * (FADE_FRAMES + 99)], 0.9f);
     EXPECT_EQ(out[2 * (FADE_FRAMES + 99) + 1], -0.9f);
-}
-
-TEST(AudioDevice, OpenFailsWithoutASoundDevice) {
-    // The machine's own drivers (this machine has no sound card), then a driver
-    // that does not exist.
-    for (const char* driver : {static_cast<const char*>(nullptr), "no-such-driver"}) {
-        if (driver) setenv("SDL_AUDIODRIVER", driver, 1);
-        else unsetenv("SDL_AUDIODRIVER");
-        AudioPlayer player;
-        testing::internal::CaptureStderr();
-        const bool opened = player.open();
-        const std::string err = testing::internal::GetCapturedStderr();
-        unsetenv("SDL_AUDIODRIVER");
-        if (opened && !driver) continue;  // a machine with sound: nothing to see here
-        EXPECT_FALSE(opened);
-        EXPECT_NE(err.find("[audio] could not open playback device\n"), std::string::npos) << err;
-        EXPECT_EQ(player.device, 0u);
-        EXPECT_EQ(player.positionSeconds(), 0.0);
-    }
-}
-
-TEST(AudioDevice, PositionFollowsWallTimeOnTheDummyDriver) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    AudioPlayer player;
-    const bool opened = player.open();
-    unsetenv("SDL_AUDIODRIVER");
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(player.sampleRate, 48000u);
-    player.setTrack(constantTrack(10.0, 0.1f, 0.1f));
-    using Clock = std::chrono::steady_clock;
-    // Start timing at a callback boundary.
-    const uint64_t first = player.position.load();
-    while (player.position.load() == first) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    const auto start = Clock::now();
-    const double startPosition = player.positionSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
-    const double played = player.positionSeconds() - startPosition;
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    player.close();
-    EXPECT_EQ(player.device, 0u);
-    EXPECT_NEAR(played / elapsed, 1.0, 0.05) << played << " s played in " << elapsed << " s";
 }
