@@ -12,6 +12,12 @@
 #include "game/scene.h"
 #include "game/vec3.h"
 #include "renderer/block_mesh.h"
+#include "renderer/board_instances.h"
+#include "renderer/hud_text.h"
+#include "renderer/music_levels.h"
+#include "renderer/vec2.h"
+
+struct Game;
 
 constexpr int BLOOM_LEVELS = 6;
 constexpr int PARTICLE_SEED_COUNT = 26000;      // instances, 4 floats each
@@ -36,6 +42,26 @@ struct Renderer {
     void resize(int width, int height);
     // (Re)creates the MSAA target, the resolve target and the bloom chain.
     void createFramebuffers();
+
+    // Shows scene: at once on the first call, else through a transition of
+    // seconds (a scene handed in while one runs waits in a single slot).
+    void setScene(const Scene& scene, bool wipe, int wipeShape, float seconds, float strength);
+    // Share of the new scene at a world point: the wipe mix, or mix when no wipe runs.
+    float wipeMask(const Vec3& world) const;
+    // Draws one frame into the default framebuffer's back buffer.
+    void renderFrame(const Game& game, const MusicLevels& levels, bool frozen,
+                     const std::vector<HudText>& texts, double time, float dt, float fade);
+
+    // Fills the frame's block lists from the game: solid (board cells, falling
+    // piece, previews), ghost, and plate (the backplate first). Only appends.
+    void buildBoardInstances(const Game& game, const MusicLevels& levels,
+                             std::vector<BlockInstance>& solid, std::vector<BlockInstance>& ghost,
+                             std::vector<BlockInstance>& plate, double time);
+    // Piece colour at a world point: the new scene's once the wipe front has passed it.
+    Vec3 pieceColor(int type, const Vec3& world) const;
+    // Framebuffer pixel (y from the top) of a world point through the last
+    // frame's camera; (-1000, -1000) behind the camera or before the first frame.
+    Vec2 projectToScreen(const Vec3& world) const;
 
     // The back buffer as RGB bytes, bottom row first; rgb keeps its storage.
     void grabFrame(std::vector<uint8_t>& rgb, int& width, int& height);
@@ -142,6 +168,12 @@ struct Renderer {
     float surfClock = 0.0f;
 
     uint64_t rng = RENDERER_RNG_START;
+
+    // The frame's block lists, emptied at the start of every frame; kept here
+    // so that frames reuse their storage.
+    std::vector<BlockInstance> frameSolid;
+    std::vector<BlockInstance> frameGhost;
+    std::vector<BlockInstance> framePlate;
 };
 
 // Compiles and links one program, printing compile and link failures on

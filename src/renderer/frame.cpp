@@ -1,0 +1,218 @@
+// Renderer::renderFrame: one complete frame, from the transition and clocks
+// through the scene passes into the HDR target to the finished image.
+#include "renderer/frame.h"
+
+#include <glad/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "renderer/gl_uniforms.h"
+#include "renderer/post.h"
+#include "renderer/render_math.h"
+#include "renderer/renderer.h"
+#include "renderer/transitions.h"
+
+namespace {
+
+constexpr int FIRST_PROFILE_SHAPE = 4;  // SHAPE values below are superellipsoids
+constexpr float EXPONENT_DRIFT = 0.002f;
+
+// Keeps the shape mesh in step with the blended scene's shape.
+void keepShapeMesh(Renderer& r) {
+    const float exponent = r.blended.shapeExponent;
+    const MeshUpkeep upkeep = meshUpkeep(r.builtShape, r.builtExponent, r.blended.shape, exponent);
+    if (!upkeep.rebuild) return;
+    buildBlockMesh(r, r.shapeMesh, false, upkeep.shape, exponent);
+    r.builtExponent = exponent;
+    r.builtShape = upkeep.shape;
+}
+
+// Uploads count instances (replacing the buffer's contents) and draws the mesh
+// once per instance; nothing for an empty list.
+void drawInstances(const Renderer& r, const BlockMesh& mesh, const BlockInstance* instances,
+                   size_t count) {
+    if (count == 0) return;
+    glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(BlockInstance)),
+                 instances, GL_STREAM_DRAW);
+    glBindVertexArray(mesh.vao);
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
+}
+
+void setBlockUniforms(GLuint p, const BlockUniforms& u) {
+    setUniform(p, "uVP", u.viewProj);
+    setUniform(p, "uDepth", u.depth);
+    setUniform(p, "uStyleA", u.styleA);
+    setUniform(p, "uStyleB", u.styleB);
+    setUniform(p, "uStyleMix", u.styleMix);
+    setUniform(p, "uEdgeW", u.edgeWidth);
+    setUniform(p, "uEmissive", u.emissive);
+    setUniform(p, "uFill", u.fill);
+    setUniform(p, "uGhost", u.ghost);
+    setUniform(p, "uPale", u.pale);
+    setUniform(p, "uLegible", u.legible);
+    setUniform(p, "uBeat", u.beat);
+    setUniform(p, "uTime", u.time);
+    setUniform(p, "uCamPos", u.camPos);
+    setUniform(p, "uAccent", u.accent);
+    setUniform(p, "uHighlight", u.highlight);
+    setUniform(p, "uPiece", u.pieces);
+    setUniform(p, "uLightDir", u.lightDir);
+}
+
+// The backplate alone, then the solid blocks, the ghost and the rest of the
+// plate list, each with its own blending, depth writes and culling.
+void drawBlocks(Renderer& r, const MusicLevels& levels, double time) {
+    glUseProgram(r.blockProgram);
+    setBlockUniforms(r.blockProgram, makeBlockUniforms(r, levels, time));
+
+    const std::vector<BlockInstance>& plate = r.framePlate;
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    drawInstances(r, r.cubeMesh, plate.data(), std::min<size_t>(plate.size(), 1));
+
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    drawInstances(r, r.shapeMesh, r.frameSolid.data(), r.frameSolid.size());
+
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    drawInstances(r, r.shapeMesh, r.frameGhost.data(), r.frameGhost.size());
+
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (plate.size() > 1) drawInstances(r, r.cubeMesh, plate.data() + 1, plate.size() - 1);
+    glBindVertexArray(0);
+}
+
+} // namespace
+
+MeshUpkeep meshUpkeep(int builtShape, float builtExponent, int shape, float exponent) {
+    if (shape >= FIRST_PROFILE_SHAPE) return {shape != builtShape, shape};
+    if (builtShape != 0) return {true, 0};
+    return {std::fabs(builtExponent - exponent) > EXPONENT_DRIFT * exponent, 0};
+}
+
+float stepDim(float dim, bool frozen, bool gameOverDim, float dt) {
+    if (frozen) return approach(dim, 1.0f, 4.0f, dt);
+    return approach(dim, gameOverDim ? 0.6f : 0.0f, 1.5f, dt);
+}
+
+void advanceFrame(Renderer& r, const MusicLevels& levels, bool frozen, double time, float dt) {
+    // Effect clocks (the first step of the effect advance).
+    r.lockAge += dt;
+    r.slowMotionLookTime += dt;
+
+    advanceTransition(r, dt);
+    r.dim = stepDim(r.dim, frozen, r.gameOverDim, dt);
+
+    if (!frozen) {
+        // Empty step until the slow-motion effects exist: empty fxGlow, update the
+        // overlay, the meter and the four-row-clear animations.
+
+        const float effectDt = dt * (1.0f - 0.7f * r.slowMotionLevel);
+        const float energy = levels[music_slot::ENERGY];
+        const float intensity = levels[music_slot::INTENSITY];
+        r.particleClock += effectDt * (0.5f + 0.9f * energy) * levels[music_slot::MOOD_MOTION] *
+                           (0.75f + 0.7f * intensity);
+        r.rayClock += effectDt * (0.1f + 0.5f * intensity);
+        r.surfClock += effectDt * (0.4f + 0.8f * intensity) * (0.6f + 0.6f * energy);
+
+        // Empty step until the game-event effects exist: advance the clearing cells
+        // (dt), the burst particles and the effect sprites (effectDt).
+    }
+
+    r.clearFlash *= std::exp(-0.5f * dt);
+    r.boardGlow *= std::exp(-1.2f * dt);
+    r.flash *= std::exp(-0.9f * dt);
+
+    const Camera cam =
+        placeCamera(r.blended, static_cast<float>(r.width) / static_cast<float>(r.height), time);
+    r.view = cam.view;
+    r.proj = cam.proj;
+    r.viewProj = cam.viewProj;
+    r.camPos = cam.eye;
+}
+
+BlockUniforms makeBlockUniforms(const Renderer& r, const MusicLevels& levels, double time) {
+    const Scene& b = r.blended;
+    BlockUniforms u;
+    u.viewProj = r.viewProj;
+    u.depth = b.blockDepth;
+    u.styleA = r.previous.blocks;
+    u.styleB = r.current.blocks;
+    u.styleMix = u.styleA == u.styleB ? 1.0f : r.mix;
+    u.edgeWidth = b.edgeWidth;
+    u.emissive = b.emissive * (1.0f + 0.25f * levels[music_slot::ENERGY]);
+    u.fill = b.fill;
+    u.ghost = b.ghostAlpha;
+    u.pale = paleFactor(b.pale);
+    u.legible = r.legibility;
+    u.beat = levels[music_slot::ACCENT] * b.beatReact;
+    u.time = static_cast<float>(time);
+    u.camPos = r.camPos;
+    u.accent = b.accent;
+    u.highlight = b.highlight;
+    u.pieces = b.pieces;
+    // The light swings left or right with the scene.
+    const Vec3 light{b.backgroundParams[3] - 0.5f, 0.9f, 0.7f};
+    const float len = std::sqrt(light.x * light.x + light.y * light.y + light.z * light.z);
+    u.lightDir = len > 1e-8f ? light * (1.0f / len) : Vec3{0.0f, 0.0f, 1.0f};
+    return u;
+}
+
+void Renderer::renderFrame(const Game& game, const MusicLevels& levels, bool frozen,
+                           [[maybe_unused]] const std::vector<HudText>& texts, double time,
+                           float dt, float fade) {
+    advanceFrame(*this, levels, frozen, time, dt);
+    keepShapeMesh(*this);
+
+    // The scene target.
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+    glViewport(0, 0, width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+
+    // Background pass. Until the background styles exist: the scene's
+    // background colour, between its top and bottom.
+    const Vec3 sky = (blended.top + blended.bottom) * 0.5f;
+    glClearColor(sky.x, sky.y, sky.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    // Every later pass writes premultiplied colour.
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    // Empty step until the particle pass exists: the old scene's layers while a
+    // transition runs (weight 1 - mix), then the new scene's (weight mix).
+
+    frameSolid.clear();
+    frameGhost.clear();
+    framePlate.clear();
+    buildBoardInstances(game, levels, frameSolid, frameGhost, framePlate, time);
+
+    // Empty step until the slow-motion effects exist: the meter ring (not while frozen).
+
+    drawBlocks(*this, levels, time);
+
+    // Empty step until the game-event effects exist: the bursts pass.
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+
+    finishFrame(*this, levels, time, dt, fade);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Empty step until the overlay pass exists: the panels, then the texts.
+    glDisable(GL_BLEND);
+}

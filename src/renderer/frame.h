@@ -1,0 +1,56 @@
+// The frame sequence's steps that touch no GL object, so that tests and the
+// benchmark can run them without a window: effect clocks, the transition,
+// the mesh upkeep decision, dimming, the music-driven clocks, the decays, the
+// camera, and the uniform values of the block draws.
+#pragma once
+
+#include <array>
+
+#include "game/vec3.h"
+#include "renderer/camera.h"
+#include "renderer/music_levels.h"
+
+struct Renderer;
+
+// What the shape mesh needs for the blended scene's shape and exponent.
+struct MeshUpkeep {
+    bool rebuild = false;
+    int shape = 0;  // 0 for every superellipsoid shape, else the profile shape
+};
+
+// Shapes below 4 are superellipsoids built from the exponent; a rebuild of
+// those waits for an exponent drift above 0.2 %.
+MeshUpkeep meshUpkeep(int builtShape, float builtExponent, int shape, float exponent);
+
+// The pause and game-over dimming level after dt: up to 1 while frozen,
+// else down to 0.6 with game-over dimming or 0.
+float stepDim(float dim, bool frozen, bool gameOverDim, float dt);
+
+// Every frame step before the mesh upkeep and the passes: effect clocks, the
+// transition and the blended scene, dimming, the music clocks (not while
+// frozen), the decays and the camera.
+void advanceFrame(Renderer& r, const MusicLevels& levels, bool frozen, double time, float dt);
+
+// The block program's uniforms, all from the renderer's state after advanceFrame.
+struct BlockUniforms {
+    Mat4 viewProj{};
+    float depth = 1.0f;
+    int styleA = 0;
+    int styleB = 0;
+    float styleMix = 1.0f;
+    float edgeWidth = 0.0f;
+    float emissive = 0.0f;
+    float fill = 0.0f;
+    float ghost = 0.0f;
+    float pale = 0.0f;
+    float legible = 0.0f;
+    float beat = 0.0f;
+    float time = 0.0f;
+    Vec3 camPos;
+    Vec3 accent;
+    Vec3 highlight;
+    std::array<Vec3, 7> pieces{};
+    Vec3 lightDir;
+};
+
+BlockUniforms makeBlockUniforms(const Renderer& r, const MusicLevels& levels, double time);
