@@ -60,39 +60,32 @@ void Game::clearBoard() {
     std::fill(std::begin(rowFall), std::end(rowFall), 0.0f);
 }
 
-void Game::reset(uint64_t seed) {
+void Game::startNewGame(float firstPieceDelay) {
     clearBoard();
+    holdType = -1;
+    holdUsed = false;
+    score = 0;
+    lines = 0;
+    combo = -1;
+    slowMeter = 0;
+    slowMotion = false;
+    lastClearWasQuad = false;
+    slowMotionLeft = 0.0f;
+    pieceActive = false;
+    entryDelay = firstPieceDelay;
+}
+
+void Game::reset(uint64_t seed) {
+    startNewGame(0.4f);
     rng = splitmix64(seed);
     bag.clear();
     queue.clear();
     for (int i = 0; i < 5; ++i) queue.push_back(nextFromBag());
-    holdType = -1;
-    holdUsed = false;
-    score = 0;
-    lines = 0;
-    combo = -1;
-    slowMeter = 0;
-    slowMotion = false;
-    lastClearWasQuad = false;
-    slowMotionLeft = 0.0f;
-    pieceActive = false;
-    entryDelay = 0.4f;
 }
 
 void Game::restart() {
-    clearBoard();
-    score = 0;
-    lines = 0;
-    combo = -1;
-    slowMeter = 0;
-    slowMotion = false;
-    lastClearWasQuad = false;
-    slowMotionLeft = 0.0f;
-    holdType = -1;
-    holdUsed = false;
-    pieceActive = false;
+    startNewGame(0.6f);
     gameOver = false;
-    entryDelay = 0.6f;
 }
 
 int Game::nextFromBag() {

@@ -113,6 +113,9 @@ struct Game {
 
 private:
     void clearBoard();
+    // The board and the per-game state of reset and restart; the sequence,
+    // best score, events and timers stay.
+    void startNewGame(float firstPieceDelay);
     void afterMove();  // lock-timer bookkeeping after a successful move
     bool fitsBelow() const;
     EventCell eventCell(int column, int row) const;
