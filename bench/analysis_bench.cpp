@@ -4,9 +4,9 @@
 #include <complex>
 #include <vector>
 
+#include "demo/song_synth.h"
 #include "music/analysis.h"
 #include "music/fft.h"
-#include "song_synth.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
+#include "demo/song_synth.h"
 #include "music/decoder.h"
 #include "music/library.h"
-#include "song_synth.h"
 #include "sound_files.h"
 
 namespace {

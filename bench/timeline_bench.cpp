@@ -4,12 +4,12 @@
 
 #include <vector>
 
+#include "demo/song_synth.h"
 #include "music/analysis.h"
 #include "music/queries.h"
 #include "music/sections.h"
 #include "music/tempo.h"
 #include "music/timeline.h"
-#include "song_synth.h"
 
 namespace {
 

@@ -227,7 +227,12 @@ void Renderer::createFramebuffers() {
     setUpColorTexture(resolveTex, width, height);
     mipLevels = mipLevelCount(width, height);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The whole chain, allocated without data: what generating mipmaps of the
+    // empty base gives, without a software driver's work of filtering it.
+    for (int level = 1; level < mipLevels; ++level) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA16F, std::max(width >> level, 1),
+                     std::max(height >> level, 1), 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+    }
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTex, 0);
 
     glGenFramebuffers(BLOOM_LEVELS, bloomFbo.data());

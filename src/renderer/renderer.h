@@ -18,6 +18,7 @@
 #include "renderer/vec2.h"
 
 struct Game;
+struct GameEvent;
 
 constexpr int BLOOM_LEVELS = 6;
 constexpr int PARTICLE_SEED_COUNT = 26000;      // instances, 4 floats each
@@ -62,6 +63,12 @@ struct Renderer {
     // Framebuffer pixel (y from the top) of a world point through the last
     // frame's camera; (-1000, -1000) behind the camera or before the first frame.
     Vec2 projectToScreen(const Vec3& world) const;
+
+    // Game-event effects: each event of a frame in list order, before the
+    // frame is drawn; the burst when the level rises; the slow-motion switch.
+    void onGameEvent(const GameEvent& event);
+    void levelUpBurst();
+    void setSlowMotion(bool on);
 
     // The back buffer as RGB bytes, bottom row first; rgb keeps its storage.
     void grabFrame(std::vector<uint8_t>& rgb, int& width, int& height);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "demo/song_synth.h"
 #include "music/analysis.h"
 #include "music/frame_features.h"
-#include "song_synth.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "demo/song_synth.h"
 #include "music/analysis.h"
 #include "music/sections.h"
-#include "song_synth.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
+#include "demo/song_synth.h"
 #include "music/analysis.h"
 #include "music/series.h"
-#include "song_synth.h"
 
 namespace {
 

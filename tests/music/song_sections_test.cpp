@@ -1,18 +1,22 @@
 // Sections and the timeline of whole analysed songs: the synthesised structured
 // song (analysed once per program with six workers, and once more with one where
-// the two are compared), and inputs too short for sections or for boundaries.
+// the two are compared), the demo song the build writes, and inputs too short for
+// sections or for boundaries.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "demo/song_synth.h"
 #include "music/analysis.h"
 #include "music/boundaries.h"
 #include "music/queries.h"
+#include "music/sections.h"
 #include "music/tempo.h"
 #include "music/timeline.h"
-#include "song_synth.h"
 
 namespace {
 
@@ -149,6 +153,33 @@ TEST(StructuredSong, SameSectionsPhasesAndZonesForOneAndSixWorkers) {
         EXPECT_EQ(t.zones[i].start, s.timeline.zones[i].start);
         EXPECT_EQ(t.zones[i].end, s.timeline.zones[i].end);
     }
+}
+
+// The demo song is what a first start plays: it has to show the game's calm opening
+// and its loudest scenes.
+TEST(DemoSong, OpensWithAnIntroAndReachesADropAndAPeak) {
+    const synth::StructuredSong song = synth::structuredSong(synth::DEMO_RATE, synth::DEMO_SECTION_BARS);
+    const SongAnalysis a = analyzeSong(song.samples, synth::DEMO_RATE);
+    const SceneTimeline t = computeSceneTimeline(a);
+    std::string found;
+    for (const Section& section : a.sections) found += std::string(sectionTypeName(section.type)) + " ";
+    SCOPED_TRACE("sections: " + found);
+
+    ASSERT_FALSE(a.sections.empty());
+    EXPECT_EQ(a.sections.front().type, INTRO);
+    EXPECT_TRUE(std::any_of(a.sections.begin(), a.sections.end(), [](const Section& s) { return s.type == DROP; }));
+    EXPECT_TRUE(std::any_of(t.phases.begin(), t.phases.end(), [](const TimelinePhase& p) { return p.level == 2; }));
+}
+
+TEST(DemoSong, BuiltFileIsTheMono48kHzSong) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(ORV_DEMO_SONG_PATH, SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << ORV_DEMO_SONG_PATH << ": " << sf_strerror(nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_NEAR(static_cast<double>(info.frames) / info.samplerate, 90.0, 0.01);
 }
 
 // Silence, then a loud beat: a sharp change that a long enough song would split at.

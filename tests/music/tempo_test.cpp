@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "demo/song_synth.h"
 #include "music/analysis.h"
-#include "song_synth.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// Deterministic test songs: tones and noise, click tracks at a tempo, chord
-// progressions in a key, and a structured dance song at 128 bpm. Every call with
-// the same arguments gives the same samples.
+// Deterministic synthesised songs for the tests, the benchmarks and the demo song:
+// tones and noise, click tracks at a tempo, chord progressions in a key, and a
+// structured dance song at 128 bpm. Every call with the same arguments gives the
+// same samples.
 #pragma once
 
 #include <array>
@@ -50,6 +51,12 @@ struct StructuredSong {
 };
 
 constexpr std::array<int, 7> DEFAULT_SECTION_BARS = {16, 16, 16, 16, 16, 16, 16};
+
+// The demo song the build writes: 48 bars (90 s), short enough to start at once,
+// long enough for its analysis to open with an INTRO and reach DROP sections and
+// PEAK phases.
+constexpr unsigned int DEMO_RATE = 48000;
+constexpr std::array<int, 7> DEMO_SECTION_BARS = {6, 8, 6, 8, 6, 8, 6};
 
 StructuredSong structuredSong(unsigned int rate, const std::array<int, 7>& barsPerSection = DEFAULT_SECTION_BARS);
 

@@ -1,4 +1,4 @@
-#include "song_synth.h"
+#include "demo/song_synth.h"
 
 #include <cmath>
 

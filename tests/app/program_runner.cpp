@@ -1,0 +1,103 @@
+#include "program_runner.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::chrono::steady_clock::time_point after(double seconds) {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+} // namespace
+
+RunningProgram::RunningProgram(const std::string& command) {
+    const std::string shell =
+        "{ " + command + "\n} >" + (folder / "out").string() + " 2>" + (folder / "err").string();
+    child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        execl("/bin/bash", "bash", "-c", shell.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    running = child > 0;
+}
+
+RunningProgram::~RunningProgram() {
+    stop();
+}
+
+bool RunningProgram::reap(bool block) {
+    if (!running) return true;
+    int raw = 0;
+    if (waitpid(child, &raw, block ? 0 : WNOHANG) != child) return false;
+    running = false;
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return true;
+}
+
+bool RunningProgram::waitForOutput(const std::string& text, double seconds, int times) {
+    const auto deadline = after(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const bool ended = reap(false);
+        if (countOf(out(), text) >= times) return true;
+        if (ended) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+int RunningProgram::waitForExit(double seconds) {
+    const auto deadline = after(seconds);
+    while (!reap(false)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            stop();
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return status;
+}
+
+void RunningProgram::stop() {
+    if (!running) return;
+    kill(-child, SIGKILL);
+    reap(true);
+    status = -1;
+}
+
+std::string RunningProgram::out() const {
+    return readFile(folder / "out");
+}
+
+std::string RunningProgram::err() const {
+    return readFile(folder / "err");
+}
+
+int runProgram(const std::string& command, double seconds, std::string& out, std::string& err) {
+    RunningProgram program(command);
+    const int status = program.waitForExit(seconds);
+    out = program.out();
+    err = program.err();
+    return status;
+}
+
+int countOf(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+    return n;
+}

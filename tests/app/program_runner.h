@@ -1,0 +1,44 @@
+// Running the game program from a test: its output goes to files that the test
+// polls while the program runs.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+#include "sound_files.h"
+
+class RunningProgram {
+public:
+    // Starts the shell command line `command` through bash, in a process group
+    // of its own (stopping it stops every process it started).
+    explicit RunningProgram(const std::string& command);
+    ~RunningProgram();  // stops it when it still runs
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // Waits until `text` is on standard output `times` times; false after
+    // `seconds` or when the program ended without printing it.
+    bool waitForOutput(const std::string& text, double seconds, int times = 1);
+    // Waits for the program to end; its exit status, or -1 when it did not end
+    // by itself within `seconds` (it is stopped then) or ended by a signal.
+    int waitForExit(double seconds);
+    void stop();
+
+    std::string out() const;
+    std::string err() const;
+
+private:
+    bool reap(bool block);
+
+    TempFolder folder;
+    pid_t child = -1;
+    bool running = false;
+    int status = -1;
+};
+
+// Runs `command` to its end (stopped after `seconds`): the exit status, with
+// the output in out and err.
+int runProgram(const std::string& command, double seconds, std::string& out, std::string& err);
+
+// Counts the occurrences of `needle` in `text`.
+int countOf(const std::string& text, const std::string& needle);

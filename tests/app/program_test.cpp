@@ -1,0 +1,117 @@
+// The orvalis program as a person starts it: usage, start-up failures, a
+// folder of songs played in order without sound, the test switches, the seed,
+// the demo song, and keys sent to its window.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app_fixture.h"
+#include "demo/song_synth.h"
+#include "program_runner.h"
+#include "sound_files.h"
+
+namespace {
+
+const std::string GAME = ORV_GAME_PROGRAM;
+const std::string DEMO = ORV_DEMO_SONG;
+// No playback device: SDL is told to use a driver that does not exist.
+const std::string NO_SOUND = "SDL_AUDIODRIVER=none ";
+
+// The lines of `text` that start with `prefix`, without it.
+std::vector<std::string> linesAfter(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        if (at > 0 && text[at - 1] != '\n') continue;
+        const size_t start = at + prefix.size();
+        found.push_back(text.substr(start, text.find('\n', start) - start));
+    }
+    return found;
+}
+
+// Four short songs in a folder, sorted a to d: two WAVs, a FLAC click track
+// and a text file named like an MP3.
+struct SongFolder {
+    TempFolder folder;
+    SongFolder(double seconds = 2.5) {
+        writeTestSong(folder / "a.wav", seconds);
+        std::vector<float> clicks = synth::clickTrack(100.0, seconds, 44100, synth::Click::Tick);
+        writeSoundFile(folder / "b.flac", clicks, 1, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+        writeTextFile(folder / "c.mp3", "this is not an mp3\n");
+        writeTestSong(folder / "d.wav", seconds);
+    }
+    std::string path() const { return folder.path().string(); }
+};
+
+TEST(Program, HelpPrintsTheUsageWithoutADisplay) {
+    std::string out, err;
+    EXPECT_EQ(runProgram("env -u DISPLAY " + GAME + " --autoplay --help --size 1x1", 30, out, err), 0);
+    EXPECT_EQ(out, usageText());
+    EXPECT_EQ(err, "");
+}
+
+TEST(Program, StartUpFailures) {
+    std::string out, err;
+    EXPECT_EQ(runProgram("env -u DISPLAY " + GAME + " x.wav", 30, out, err), 1);
+    EXPECT_EQ(err, "glfwInit failed\n");
+
+    // A driver that offers only OpenGL 3.1 cannot make the window.
+    EXPECT_EQ(runProgram("MESA_GL_VERSION_OVERRIDE=3.1 " + GAME + " --hidden x.wav", 30, out, err), 1);
+    EXPECT_EQ(err, "could not create an OpenGL 3.3 window\n");
+}
+
+TEST(Program, PlaysAFolderInOrderWithoutSound) {
+    SongFolder songs;
+    RunningProgram game(NO_SOUND + GAME + " --hidden --autoplay --in-order --size 320x180 " + songs.path());
+    ASSERT_TRUE(game.waitForOutput("[app] now playing: d\n", 90)) << game.out() << game.err();
+    game.stop();
+    const std::string out = game.out();
+    const std::string err = game.err();
+    EXPECT_NE(out.find("[app] 4 songs found\n"), std::string::npos);
+    EXPECT_EQ(linesAfter(out, "[app] now playing: "), (std::vector<std::string>{"a", "b", "d"}));
+    EXPECT_NE(err.find("[audio] continuing without sound\n"), std::string::npos);
+    EXPECT_NE(err.find("[library] cannot decode " + (songs.folder / "c.mp3").string() + "\n"), std::string::npos);
+    EXPECT_NE(out.find("[app] could not load c, trying another song\n"), std::string::npos);
+    // The bad song is reported before the song after it starts.
+    EXPECT_LT(out.find("[app] could not load c"), out.find("[app] now playing: d"));
+}
+
+TEST(Program, TestSkipAndFrameRate) {
+    SongFolder songs(20.0);
+    RunningProgram game("SDL_AUDIODRIVER=dummy ORV_TEST_SKIP=3 ORV_FPS=1 " + GAME + " --hidden --size 320x180 " +
+                        songs.path());
+    ASSERT_TRUE(game.waitForOutput("[test] skip pressed (next ready: yes)\n", 90)) << game.out() << game.err();
+    ASSERT_TRUE(game.waitForOutput("[fps] ", 30)) << game.out();
+    game.stop();
+    const std::string fps = linesAfter(game.out(), "[fps] ").front();
+    EXPECT_NE(fps.find(" fps ("), std::string::npos);
+    EXPECT_TRUE(fps.ends_with(" ms/frame)"));
+    EXPECT_EQ(game.err().find("[audio]"), std::string::npos);  // the dummy device plays
+}
+
+TEST(Program, OneSeedPlaysOneOrder) {
+    SongFolder songs(1.5);
+    std::vector<std::string> orders[2];
+    for (auto& order : orders) {
+        RunningProgram game(NO_SOUND + GAME + " --hidden --seed 42 --size 320x180 " + songs.path());
+        // The three good songs of the first pass through the shuffled deck.
+        ASSERT_TRUE(game.waitForOutput("[app] now playing: ", 90, 3)) << game.out();
+        game.stop();
+        order = linesAfter(game.out(), "[app] now playing: ");
+    }
+    ASSERT_EQ(orders[0].size(), 3u);
+    EXPECT_EQ(orders[0], orders[1]);
+    EXPECT_NE(orders[0], (std::vector<std::string>{"a", "b", "d"}));  // shuffled for this seed
+}
+
+// What scripts/run starts: the demo song.
+TEST(Program, PlaysTheDemoSong) {
+    RunningProgram game(NO_SOUND + GAME + " --hidden --size 320x180 " + DEMO);
+    ASSERT_TRUE(game.waitForOutput("[app] now playing: orvalis-demo\n", 90)) << game.out() << game.err();
+    game.stop();
+    EXPECT_NE(game.out().find("[app] 1 songs found\n"), std::string::npos);
+}
+
+} // namespace

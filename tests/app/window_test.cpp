@@ -1,0 +1,77 @@
+// Keys typed into visible game windows with xdotool. Every test here uses the
+// one display's keyboard focus, so they run alone (serially).
+#include <gtest/gtest.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "app_fixture.h"
+#include "program_runner.h"
+#include "sound_files.h"
+
+namespace {
+
+const std::string GAME = ORV_GAME_PROGRAM;
+
+// Focuses the visible game window (waiting for both), then types `keys` with
+// xdotool into the focused window.
+std::string intoGameWindow(const std::string& keys) {
+    return "xdotool search --sync --onlyvisible --name '^Orvalis$' windowfocus --sync && xdotool " + keys;
+}
+
+// Holds a key for 0.3 s: a short tap can fall between two polls of a slow
+// frame, and holding these keys longer is still one press.
+std::string typeKey(const std::string& key) {
+    return "keydown " + key + " sleep 0.3 keyup " + key + " ";
+}
+
+Options visibleOptions(std::vector<std::string> songs) {
+    Options o = testOptions(std::move(songs));
+    o.hidden = false;
+    o.width = 320;
+    o.height = 180;
+    return o;
+}
+
+TEST(Window, LeftMovesThePiece) {
+    TempFolder folder;
+    writeTestSong(folder / "song.wav", 30.0);
+    AppPtr app = startApp(visibleOptions({(folder / "song.wav").string()}));
+    ASSERT_TRUE(app);
+    app->input.readKey = glfwGetKey;  // the real keyboard
+    ASSERT_TRUE(waitForSong(*app));
+    ASSERT_TRUE(stepUntil(*app, 0.02f, 100, [&] { return app->game.pieceActive; }));
+    const int column = app->game.piece.x;
+
+    // Held until the game has seen it.
+    std::string out, err;
+    ASSERT_EQ(runProgram(intoGameWindow("keydown Left"), 30, out, err), 0) << err;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (app->game.piece.x == column && std::chrono::steady_clock::now() < deadline)
+        app->frame(glfwGetTime());
+    runProgram("xdotool keyup Left", 30, out, err);
+    EXPECT_LT(app->game.piece.x, column);
+}
+
+TEST(Window, NextSongThenPauseAndQuit) {
+    TempFolder folder;
+    writeTestSong(folder / "a.wav", 30.0);
+    writeTestSong(folder / "b.wav", 30.0);
+    RunningProgram game("SDL_AUDIODRIVER=none " + GAME + " --in-order --size 320x180 " + folder.path().string());
+    ASSERT_TRUE(game.waitForOutput("[app] now playing: a\n", 90)) << game.err();
+    ASSERT_TRUE(game.waitForOutput("[app] next song ready: b\n", 60));
+
+    std::string out, err;
+    ASSERT_EQ(runProgram(intoGameWindow(typeKey("n")), 30, out, err), 0) << err;
+    EXPECT_TRUE(game.waitForOutput("[input] next song pressed (2 songs, next ready: b)\n", 20)) << game.out();
+    EXPECT_TRUE(game.waitForOutput("[app] now playing: b\n", 20));
+
+    ASSERT_EQ(runProgram(intoGameWindow(typeKey("Escape") + "sleep 0.2 " + typeKey("q")), 30, out, err), 0)
+        << err;
+    EXPECT_EQ(game.waitForExit(30), 0) << game.out();
+}
+
+} // namespace
