@@ -60,6 +60,11 @@ int App::startUp() {
     const int width = monitor != nullptr ? mode->width : options.width;
     const int height = monitor != nullptr ? mode->height : options.height;
     window = glfwCreateWindow(width, height, "Orvalis", monitor, nullptr);
+    // Leaving fullscreen goes to a window of the asked size.
+    if (monitor != nullptr) {
+        windowRect[2] = options.width;
+        windowRect[3] = options.height;
+    }
     if (window == nullptr) {
         std::fprintf(stderr, "could not create an OpenGL 3.3 window\n");
         glfwTerminate();
@@ -88,8 +93,16 @@ int App::startUp() {
     framebufferHeight = fbHeight;
     input.init(window);
 
+    prepareRun();
+
+    previousTime = glfwGetTime();
+    return 0;
+}
+
+void App::prepareRun() {
     if (!audio.open()) std::fprintf(stderr, "[audio] continuing without sound\n");
-    audio.muted = options.mute || !interactive;
+    // Capture modes are always silent.
+    audio.muted = options.mute || !options.interactive();
 
     library.sampleRate = audio.sampleRate;
     library.shuffle = options.shuffle;
@@ -99,15 +112,13 @@ int App::startUp() {
 
     game.reset(runSeed);
     sceneRng = splitmix64(runSeed ^ 0x77195eedull);
+    // No song is loaded yet: the first scene comes from the neutral traits.
     chooseRunScene(SongTraits{}, runSeed);
     renderer.setScene(baseScene, false, 0, 0.01f, 0.0f);
 
     // Test switches, read once for the run.
     if (const char* skip = std::getenv("ORV_TEST_SKIP")) testSkipSeconds = readTestSkipSeconds(skip);
     fpsReport = std::getenv("ORV_FPS") != nullptr;
-
-    previousTime = glfwGetTime();
-    return 0;
 }
 
 void App::shutDown() {

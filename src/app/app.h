@@ -11,6 +11,7 @@
 
 #include "app/input.h"
 #include "app/options.h"
+#include "app/switching.h"
 #include "game/game.h"
 #include "game/random.h"
 #include "game/scene.h"
@@ -101,11 +102,18 @@ struct App {
     // Everything up to the frame loop; 0, or 1 when GLFW, the window or the
     // GL functions failed (the message is printed).
     int startUp();
+    // The part of start-up that needs no window: the playback device, the song
+    // list and the first load, the game, the scene stream and the first scene
+    // (all from runSeed), and the test switches.
+    void prepareRun();
     // One frame at time now (seconds); false when the loop is over.
     bool frame(double now);
     void shutDown();
 
-    // Frame loop steps.
+    // Frame loop steps. update is everything between input and drawing: song
+    // hand-over, the song clock, commands, the game step, music values and the
+    // scene's answer to the song.
+    void update(float dt);
     void handOverSongs();
     void advanceSongClock(float dt);
     void applyCommands(float dt);
@@ -117,8 +125,18 @@ struct App {
 
     // Songs and scenes.
     void playTrack(std::shared_ptr<Track> track);
+    void buildSceneTimeline();
     void chooseRunScene(const SongTraits& traits, uint64_t seed);
     void newScene(float seconds);
+    // The base scene with the level variant of phase i (the base scene itself
+    // without a song or phases).
+    Scene sceneForPhase(int i) const;
+    int transitionStyleFor(TransitionKind kind);
+    void printSceneLine() const;
+    // Replays a transition into the scene on screen (or the one waiting): an accent.
+    void refreshTransition(float strength);
+    void refreshOnSection();
+    void switchSceneLevel();
     void toggleFullscreen();
 
     // Gravity and the computer player.

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/music_values.h"
 #include "music/queries.h"
 
 namespace {
@@ -38,17 +39,7 @@ bool App::frame(double now) {
     glfwPollEvents();
     if (interactive) input.poll(dt);
 
-    handOverSongs();
-    advanceSongClock(dt);
-    applyCommands(dt);
-    if (!paused && currentTrack) stepGame(dt);
-
-    if (currentTrack) {
-        // The music values and the scene's answer to the song come here.
-    } else {
-        levels[music_slot::ENERGY] = 0.2f;
-        levels[music_slot::ACCENT] = 0.0f;
-    }
+    update(dt);
 
     int fbWidth = 0, fbHeight = 0;
     glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
@@ -83,6 +74,23 @@ bool App::frame(double now) {
 
     previousTime = now;
     return true;
+}
+
+void App::update(float dt) {
+    handOverSongs();
+    advanceSongClock(dt);
+    applyCommands(dt);
+    if (!paused && currentTrack) stepGame(dt);
+
+    if (currentTrack) {
+        const int level = std::min(game.lines / LINES_PER_LEVEL, TOP_LEVEL_INDEX);
+        updateMusicLevels(levels, pulseLevel, currentTrack->analysis, timeline, currentTrack->analysis.traits.bpm,
+                          level, songClock, dt, songEnded());
+        refreshOnSection();
+        switchSceneLevel();
+    } else {
+        restMusicLevels(levels);
+    }
 }
 
 void App::handOverSongs() {
@@ -234,13 +242,13 @@ void App::stepGame(float dt) {
             slowMotionBannerTime = 2.0f;
         }
     }
-    game.events.clear();
+    game.clearEvents();
 
     const int level = std::min(game.lines / LINES_PER_LEVEL, TOP_LEVEL_INDEX);
     if (level >= shownLevel) {
         if (!game.gameOver) {
             levelBannerTime = 2.5f;
-            // The level-up's refresh transition comes with the scene switching.
+            refreshTransition(0.35f);
             renderer.levelUpBurst();
             std::printf("[app] level %d\n", level + 1);
         }

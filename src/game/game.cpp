@@ -54,6 +54,22 @@ GameEvent makeEvent(GameEventType type) {
 
 Game::Game() { reset(1); }
 
+void Game::clearEvents() {
+    for (GameEvent& e : events)
+        if (e.cells.capacity() > 0) spareCells.push_back(std::move(e.cells));
+    events.clear();
+}
+
+GameEvent Game::eventWithCells(GameEventType type) {
+    GameEvent e = makeEvent(type);
+    if (!spareCells.empty()) {
+        e.cells = std::move(spareCells.back());
+        spareCells.pop_back();
+        e.cells.clear();
+    }
+    return e;
+}
+
 void Game::clearBoard() {
     for (auto& row : cells)
         for (auto& cell : row) cell = EMPTY_CELL;
@@ -155,7 +171,7 @@ void Game::spawnPiece(int type) {
     piece = {type, 0, type == 1 ? 4 : 3, 0};
 
     if (collides(piece)) {
-        GameEvent topOut = makeEvent(GameEventType::TopOut);
+        GameEvent topOut = eventWithCells(GameEventType::TopOut);
         for (int row = 0; row < BOARD_ROWS; ++row)
             for (int col = 0; col < BOARD_COLUMNS; ++col)
                 if (cells[row][col].piece >= 0) topOut.cells.push_back(eventCell(col, row));
@@ -246,7 +262,7 @@ void Game::hardDrop() {
     piece.y += rows;
     score += 2 * rows;
 
-    GameEvent e = makeEvent(GameEventType::HardDrop);
+    GameEvent e = eventWithCells(GameEventType::HardDrop);
     e.count = rows;
     e.column = static_cast<float>(piece.x);
     int c[4][2];
@@ -310,7 +326,7 @@ void Game::lockPiece(bool hardDropped) {
     int c[4][2];
     pieceCells(piece, c);
 
-    GameEvent lock = makeEvent(GameEventType::Lock);
+    GameEvent lock = eventWithCells(GameEventType::Lock);
     int columnSum = 0;
     for (auto& cell : c) {
         const int col = cell[0], row = cell[1];
@@ -338,7 +354,7 @@ void Game::lockPiece(bool hardDropped) {
         return;
     }
 
-    GameEvent clear = makeEvent(GameEventType::LineClear);
+    GameEvent clear = eventWithCells(GameEventType::LineClear);
     for (int row = 0; row < BOARD_ROWS; ++row)
         if (full[row])
             for (int col = 0; col < BOARD_COLUMNS; ++col) clear.cells.push_back(eventCell(col, row));

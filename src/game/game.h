@@ -86,6 +86,7 @@ struct Game {
     bool lastClearWasQuad = false;
     float slowMotionLeft = 0.0f;
     std::vector<GameEvent> events;  // since the owner last cleared the list
+    std::vector<std::vector<EventCell>> spareCells;  // storage of cleared events' cells
 
     Game();
 
@@ -110,8 +111,13 @@ struct Game {
     void update(float dt);  // the game clock
     bool startSlowMotion();
     void chargeSlowMotion();
+    // Empties the event list; the events' cell lists keep their storage for
+    // later events, so that a running game stops allocating.
+    void clearEvents();
 
 private:
+    // An event whose cell list reuses the storage of a cleared one.
+    GameEvent eventWithCells(GameEventType type);
     void clearBoard();
     // The board and the per-game state of reset and restart; the sequence,
     // best score, events and timers stay.

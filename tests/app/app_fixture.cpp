@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "demo/song_synth.h"
 #include "sound_files.h"
@@ -81,11 +80,42 @@ bool stepUntil(App& app, float dt, int frames, const std::function<bool()>& done
 }
 
 bool waitForSong(App& app) {
-    // Loading runs on its own thread: give it real time, not only frames.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!app.currentTrack && std::chrono::steady_clock::now() < deadline) {
+    for (int k = 0; k < 100 && !app.currentTrack; ++k) {
+        waitForLoad(app);
         stepFrame(app, 0.01f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return app.currentTrack != nullptr;
+}
+
+AppPtr windowlessApp(Options options, uint64_t runSeed, const char* audioDriver) {
+    setenv("SDL_AUDIODRIVER", audioDriver, 1);
+    AppPtr app(new App(std::move(options)));
+    app->runSeed = runSeed;
+    app->prepareRun();
+    app->input.letterKeys = mapLetterKeys(nullptr);  // each letter on its own key
+    useTestKeyboard(*app);
+    return app;
+}
+
+void tick(App& app, float dt) {
+    app.totalTime += dt;
+    app.input.step(heldKeys, nullptr, dt);
+    app.update(dt);
+}
+
+bool tickUntil(App& app, float dt, int frames, const std::function<bool()>& done) {
+    for (int k = 0; k < frames && !done(); ++k) tick(app, dt);
+    return done();
+}
+
+void waitForLoad(App& app) {
+    if (app.library.pending.valid()) app.library.pending.wait_for(std::chrono::seconds(60));
+}
+
+bool tickUntilSong(App& app) {
+    for (int k = 0; k < 100 && !app.currentTrack; ++k) {
+        waitForLoad(app);
+        tick(app, 0.01f);
     }
     return app.currentTrack != nullptr;
 }

@@ -1,5 +1,5 @@
 // Running the game's App in the test process: fixture songs, an App on a
-// hidden small window, a keyboard the test holds keys on, and frames stepped
+// hidden small window or without one, a keyboard the test holds keys on, and frames stepped
 // at chosen times.
 #pragma once
 
@@ -32,6 +32,20 @@ using AppPtr = std::unique_ptr<App, AppCloser>;
 // An App that has started up (with the playback device named by
 // SDL_AUDIODRIVER, set before the start), or null with a failure recorded.
 AppPtr startApp(Options options, const char* audioDriver = "none");
+
+// An App started without a window (no display needed): the playback device
+// named by SDL_AUDIODRIVER, the song list, the game and the first scene; the
+// test's keyboard is plugged in.
+AppPtr windowlessApp(Options options, uint64_t runSeed = 42, const char* audioDriver = "none");
+// One frame of a windowless App: the time step, the input step with the keys
+// the test holds, and everything up to drawing.
+void tick(App& app, float dt);
+// Ticks until done() holds, at most `frames` times; false when it never did.
+bool tickUntil(App& app, float dt, int frames, const std::function<bool()>& done);
+// Waits (in real time) for a load the library is running to finish.
+void waitForLoad(App& app);
+// Ticks until the first song plays, waiting for the loads.
+bool tickUntilSong(App& app);
 
 // Steps frames of dt seconds of the App's clock, at most `frames` of them,
 // until done() holds; false when it never did.

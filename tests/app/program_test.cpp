@@ -114,4 +114,49 @@ TEST(Program, PlaysTheDemoSong) {
     EXPECT_NE(game.out().find("[app] 1 songs found\n"), std::string::npos);
 }
 
+// The "[app]" lines of `out` but the level-ups, which follow real frame times.
+std::vector<std::string> appLines(const std::string& out) {
+    std::vector<std::string> lines;
+    for (const std::string& line : linesAfter(out, "[app] "))
+        if (!line.starts_with("level ")) lines.push_back(line);
+    return lines;
+}
+
+// Two seeded runs on the demo song and a click track, switching songs every 8 s:
+// each song prints its timeline and scene, and both runs print the same.
+TEST(Program, SeededRunsPrintTheSameSongsAndScenes) {
+    TempFolder folder;
+    std::filesystem::copy_file(DEMO, folder / "a-structured.wav");
+    std::vector<float> clicks = synth::clickTrack(124.0, 20.0, 48000, synth::Click::KickAndTick);
+    ASSERT_TRUE(writeSoundFile(folder / "b-clicks.wav", clicks, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const std::string command = "ORV_TEST_SKIP=8 " + NO_SOUND + GAME +
+                                " --seed 42 --in-order --autoplay --hidden --size 320x180 " + folder.path().string();
+    RunningProgram first(command);
+    RunningProgram second(command);
+    for (RunningProgram* run : {&first, &second}) {
+        EXPECT_TRUE(run->waitForOutput("[app] now playing: ", 90, 3)) << run->out() << run->err();
+        run->stop();
+    }
+
+    std::vector<std::string> lines[2] = {appLines(first.out()), appLines(second.out())};
+    for (const std::vector<std::string>& run : lines) {
+        // Every song: its timeline's three lines and the scene's two.
+        std::vector<std::string> scenes;
+        for (size_t k = 0; k < run.size(); ++k) {
+            if (!run[k].starts_with("now playing: ")) continue;
+            ASSERT_LT(k + 5, run.size() + 1);
+            EXPECT_TRUE(run[k + 1].starts_with("structure:")) << run[k + 1];
+            EXPECT_TRUE(run[k + 2].starts_with("scene levels:")) << run[k + 2];
+            EXPECT_TRUE(run[k + 3].ends_with(" pulse zones")) << run[k + 3];
+            EXPECT_TRUE(run[k + 4].starts_with("scene: ")) << run[k + 4];
+            EXPECT_TRUE(run[k + 5].starts_with("same scene: orvalis --scene ")) << run[k + 5];
+            scenes.push_back(run[k + 5]);
+        }
+        ASSERT_GE(scenes.size(), 2u);
+        EXPECT_NE(scenes[0], scenes[1]);
+    }
+    const size_t common = std::min(lines[0].size(), lines[1].size());
+    for (size_t k = 0; k < common; ++k) EXPECT_EQ(lines[0][k], lines[1][k]) << k;
+}
+
 } // namespace

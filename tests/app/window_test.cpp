@@ -74,4 +74,41 @@ TEST(Window, NextSongThenPauseAndQuit) {
     EXPECT_EQ(game.waitForExit(30), 0) << game.out();
 }
 
+// Fullscreen and back: the window returns to where it was, at its size.
+TEST(Window, FullscreenTwiceRestoresTheWindow) {
+    AppPtr app = startApp(visibleOptions({}));
+    ASSERT_TRUE(app);
+    const auto settle = [&] {
+        for (int k = 0; k < 20; ++k) app->frame(glfwGetTime());
+    };
+    glfwSetWindowPos(app->window, 40, 30);
+    settle();
+    int x = 0, y = 0, width = 0, height = 0;
+    glfwGetWindowPos(app->window, &x, &y);
+    glfwGetWindowSize(app->window, &width, &height);
+
+    app->toggleFullscreen();
+    settle();
+    ASSERT_NE(glfwGetWindowMonitor(app->window), nullptr);
+    const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+    int fullWidth = 0, fullHeight = 0;
+    glfwGetWindowSize(app->window, &fullWidth, &fullHeight);
+    EXPECT_EQ(fullWidth, mode->width);
+    EXPECT_EQ(fullHeight, mode->height);
+    EXPECT_EQ(app->windowRect[0], x);
+    EXPECT_EQ(app->windowRect[1], y);
+
+    app->toggleFullscreen();
+    settle();
+    EXPECT_EQ(glfwGetWindowMonitor(app->window), nullptr);
+    int x2 = 0, y2 = 0, width2 = 0, height2 = 0;
+    glfwGetWindowPos(app->window, &x2, &y2);
+    glfwGetWindowSize(app->window, &width2, &height2);
+    EXPECT_EQ(x2, x);
+    EXPECT_EQ(y2, y);
+    EXPECT_EQ(width2, width);
+    EXPECT_EQ(height2, height);
+    EXPECT_EQ(app->framebufferWidth, 320);  // the renderer follows the size
+}
+
 } // namespace

@@ -264,6 +264,26 @@ TEST(Game, HardDropScoresTwoPerRowAndLocks) {
     EXPECT_FLOAT_EQ(g.cells[21][5].lockGlow, 1.0f);
 }
 
+// Cleared events hand their cell storage to later ones: a running game stops allocating.
+TEST(Game, ClearedEventsLendTheirCellStorage) {
+    Game g;
+    g.clearEvents();
+    place(g, 1, 0, 4, 1);
+    g.hardDrop();
+    ASSERT_EQ(eventTypes(g), (std::vector<T>{T::HardDrop, T::Lock}));
+    const EventCell* storage[] = {g.events[0].cells.data(), g.events[1].cells.data()};
+    g.clearEvents();
+    EXPECT_TRUE(g.events.empty());
+    place(g, 1, 0, 0, 1);
+    g.hardDrop();
+    ASSERT_EQ(eventTypes(g), (std::vector<T>{T::HardDrop, T::Lock}));
+    for (const GameEvent& e : g.events) {
+        EXPECT_TRUE(e.cells.data() == storage[0] || e.cells.data() == storage[1]);
+        EXPECT_EQ(e.cells.size(), 4u);
+        EXPECT_EQ(e.cells[0].x, 0);
+    }
+}
+
 TEST(Game, HardDropOfZeroOrNegativeRowsScoresNothing) {
     Game g;
     g.events.clear();
