@@ -1,0 +1,79 @@
+#include "contact_sheet.h"
+
+#include <algorithm>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+#include <stb/stb_easy_font.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr int LABEL_HEIGHT = 18;  // the strip above each tile
+constexpr int LABEL_SCALE = 1;
+constexpr int GAP = 2;
+
+// Draws `text` in light grey at (x, y) of an RGB image, from stb_easy_font's quads.
+void drawLabel(std::vector<uint8_t>& image, int imageWidth, int imageHeight, int x, int y, const std::string& text) {
+    static char buffer[60000];
+    const int quads = stb_easy_font_print(0, 0, const_cast<char*>(text.c_str()), nullptr, buffer, sizeof buffer);
+    const float* v = reinterpret_cast<const float*>(buffer);
+    for (int q = 0; q < quads; ++q) {
+        // Each vertex is x, y, z and a packed colour: 4 floats.
+        const float* quad = v + q * 16;
+        const int x0 = x + static_cast<int>(quad[0]) * LABEL_SCALE, y0 = y + static_cast<int>(quad[1]) * LABEL_SCALE;
+        const int x1 = x + static_cast<int>(quad[8]) * LABEL_SCALE, y1 = y + static_cast<int>(quad[9]) * LABEL_SCALE;
+        for (int py = std::max(y0, 0); py < std::min(y1, imageHeight); ++py)
+            for (int px = std::max(x0, 0); px < std::min(x1, imageWidth); ++px)
+                for (int c = 0; c < 3; ++c) image[3 * (static_cast<size_t>(py) * imageWidth + px) + c] = 230;
+    }
+}
+
+} // namespace
+
+bool writeContactSheet(const std::string& path, const std::vector<ContactTile>& tiles, int columns) {
+    if (tiles.empty() || columns < 1) return false;
+    int tileWidth = 0, tileHeight = 0;
+    for (const ContactTile& t : tiles) {
+        tileWidth = std::max(tileWidth, t.width);
+        tileHeight = std::max(tileHeight, t.height);
+    }
+    const int rows = (static_cast<int>(tiles.size()) + columns - 1) / columns;
+    const int cellWidth = tileWidth + GAP;
+    const int cellHeight = tileHeight + LABEL_HEIGHT + GAP;
+    const int width = columns * cellWidth;
+    const int height = rows * cellHeight;
+    std::vector<uint8_t> image(static_cast<size_t>(width) * height * 3, 24);
+
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const ContactTile& t = tiles[i];
+        const int left = static_cast<int>(i % columns) * cellWidth;
+        const int top = static_cast<int>(i / columns) * cellHeight;
+        drawLabel(image, width, height, left + 3, top + 4, t.label);
+        for (int y = 0; y < t.height; ++y) {
+            const uint8_t* from = t.rgb.data() + static_cast<size_t>(y) * t.width * 3;
+            uint8_t* to = image.data() + (static_cast<size_t>(top + LABEL_HEIGHT + y) * width + left) * 3;
+            std::copy(from, from + static_cast<size_t>(t.width) * 3, to);
+        }
+    }
+    return stbi_write_png(path.c_str(), width, height, 3, image.data(), width * 3) != 0;
+}
+
+ContactTile tileFromBottomUp(const std::vector<uint8_t>& rgb, int width, int height, std::string label) {
+    ContactTile tile;
+    tile.width = width;
+    tile.height = height;
+    tile.label = std::move(label);
+    tile.rgb.resize(static_cast<size_t>(width) * height * 3);
+    const size_t row = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; ++y)
+        std::copy(rgb.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row),
+                  rgb.begin() + static_cast<std::ptrdiff_t>((height - y) * row), tile.rgb.begin() + y * row);
+    return tile;
+}
