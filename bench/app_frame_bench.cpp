@@ -4,19 +4,17 @@
 // (only scene changes allocate: a scene variant is a new value with its texts).
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.h"
+
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 
 #include "app/app.h"
 #include "app/music_values.h"
 #include "demo/song_synth.h"
 
 namespace {
-
-std::atomic<long> allocations{0};
 
 constexpr float FRAME = 1.0f / 60.0f;
 
@@ -54,7 +52,7 @@ void app_frameSteps(benchmark::State& state) {
     }
     long frames = 0, planFrames = 0;
     double planSeconds = 0.0, worstPlanSeconds = 0.0;
-    const long before = allocations.load();
+    const long before = heapAllocations();
     for (auto _ : state) {
         const bool planned = app->autoplayPlanned;
         const auto start = std::chrono::steady_clock::now();
@@ -70,7 +68,7 @@ void app_frameSteps(benchmark::State& state) {
         if (app->songEnded()) app->simClock = 0.0;  // replay the song
         if (app->game.gameOver) app->game.restart();
     }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations.load() - before) / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(heapAllocations() - before) / frames;
     state.counters["plan_frame_us"] = planFrames > 0 ? planSeconds / planFrames * 1e6 : 0.0;
     state.counters["worst_plan_frame_us"] = worstPlanSeconds * 1e6;
     state.counters["lines"] = app->game.lines;
@@ -82,7 +80,7 @@ void app_musicValues(benchmark::State& state) {
     MusicLevels levels;
     float pulse = 0.0f;
     double clock = 0.0;
-    const long before = allocations.load();
+    const long before = heapAllocations();
     for (auto _ : state) {
         updateMusicLevels(levels, pulse, track->analysis, timeline, track->analysis.traits.bpm, 5, clock, FRAME,
                           false);
@@ -90,7 +88,7 @@ void app_musicValues(benchmark::State& state) {
         if (clock > 230.0) clock = 0.0;
         benchmark::DoNotOptimize(levels);
     }
-    state.counters["allocs"] = static_cast<double>(allocations.load() - before);
+    state.counters["allocs"] = static_cast<double>(heapAllocations() - before);
 }
 
 const int registered = [] {
@@ -101,16 +99,5 @@ const int registered = [] {
 
 } // namespace
 
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
 
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
 
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}

@@ -5,26 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-// Counts heap allocations so the search can show that it makes none.
-std::atomic<long> allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// GCC cannot see that these pair with the operator new above.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "allocation_counter.h"
 
 namespace {
 
@@ -47,7 +28,7 @@ void autoplay_findBestPlacement(benchmark::State& state) {
         boards[t].spawnPiece(t);
     }
     int type = 0;
-    const long before = allocations.load();
+    const long before = heapAllocations();
     for (auto _ : state) {
         int rotation = 0, column = 0;
         benchmark::DoNotOptimize(findBestPlacement(boards[type], rotation, column));
@@ -55,7 +36,7 @@ void autoplay_findBestPlacement(benchmark::State& state) {
         type = type == PIECE_TYPES - 1 ? 0 : type + 1;
     }
     state.counters["allocs_per_call"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(heapAllocations() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(autoplay_findBestPlacement);
 

@@ -52,7 +52,18 @@ GameEvent makeEvent(GameEventType type) {
 
 } // namespace
 
-Game::Game() { reset(1); }
+Game::Game() {
+    // Room for a busy frame's events and their cells (a frame has at most four
+    // events with cells: hard drop, lock, clear, top-out), so that a running
+    // game does not allocate.
+    events.reserve(32);
+    spareCells.reserve(32);
+    for (int k = 0; k < 4; ++k) {
+        spareCells.emplace_back();
+        spareCells.back().reserve(BOARD_ROWS * BOARD_COLUMNS);
+    }
+    reset(1);
+}
 
 void Game::clearEvents() {
     for (GameEvent& e : events)
@@ -67,6 +78,8 @@ GameEvent Game::eventWithCells(GameEventType type) {
         spareCells.pop_back();
         e.cells.clear();
     }
+    // Room for every cell of the board, so that lists handed round never grow.
+    e.cells.reserve(BOARD_ROWS * BOARD_COLUMNS);
     return e;
 }
 

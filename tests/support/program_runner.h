@@ -1,5 +1,5 @@
-// Running the game program from a test: its output goes to files that the test
-// polls while the program runs.
+// Running a program from a test: its output goes to files that the test polls
+// while the program runs.
 #pragma once
 
 #include <string>

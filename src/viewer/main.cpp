@@ -1,0 +1,24 @@
+// The scene viewer program: reads the command line, then runs one ViewerState
+// with the source root compiled into this program.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "viewer/options_file.h"
+#include "viewer/viewer.h"
+#include "viewer/viewer_options.h"
+
+int main(int argc, char** argv) {
+    const ViewerCommand command = parseViewerCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (command.randomCodes >= 0) {
+        // The codes respect the switched-off options of the source tree.
+        loadSceneOptionsFile(ORV_SOURCE_ROOT);
+        std::fputs(randomSceneCodes(command.randomCodes).c_str(), stdout);
+    }
+    std::fputs(command.out.c_str(), stdout);
+    std::fputs(command.err.c_str(), stderr);
+    if (command.exitStatus >= 0) return command.exitStatus;
+
+    ViewerState viewer(command.options, ORV_SOURCE_ROOT);
+    return viewer.run();
+}

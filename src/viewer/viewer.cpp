@@ -1,0 +1,244 @@
+#include "viewer/viewer.h"
+
+#include <glad/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "music/json_quote.h"
+#include "music/sections.h"
+#include "viewer/options_file.h"
+#include "viewer/viewer_input.h"
+
+namespace {
+
+constexpr float SHOT_STEP = 1.0f / 60.0f;
+constexpr float MAX_FRAME_STEP = 0.1f;
+constexpr double REVIEW_FILL_LEAD = 1.5;  // the review board is filled this long before the shot
+
+} // namespace
+
+int usualLevel(int section) {
+    static const int LEVELS[] = {0, 1, 1, 2, 2, 0, 0};  // INTRO .. OUTRO
+    return section >= 0 && section < 7 ? LEVELS[section] : 1;
+}
+
+SectionAndLevel startSectionAndLevel(const ViewerOptions& options) {
+    SectionAndLevel start;
+    if (options.section >= 0) {
+        start.section = options.section;
+        start.level = usualLevel(options.section);
+    }
+    if (options.level >= 0) start.level = options.level;
+    return start;
+}
+
+int hoverRowAt(bool interactive, int windowWidth, bool typing, double fx, double fy, float s) {
+    if (!interactive || windowWidth <= 0 || typing || fx < 16.0 * s || fx > 360.0 * s) return -1;
+    const double row = std::floor((fy - 64.0 * s) / (24.0 * s));
+    return row >= 0.0 && row < MENU_ROWS ? static_cast<int>(row) : -1;
+}
+
+bool sendHoverAt(bool interactive, int windowWidth, double fx, double fy, float s) {
+    return interactive && windowWidth > 0 && fx >= 28.0 * s && fx <= 348.0 * s && fy >= 493.0 * s &&
+           fy <= 519.0 * s;
+}
+
+ViewerState::ViewerState(ViewerOptions opts, std::string root)
+    : options(std::move(opts)), sourceRoot(std::move(root)) {
+    // A review shot is the plain shot without the menu.
+    if (!options.reviewShot.empty()) {
+        options.shot = options.reviewShot;
+        menuShown = false;
+    }
+}
+
+int ViewerState::run() {
+    if (const int status = startUp(); status != 0) return status;
+    while (frame(glfwGetTime())) {
+    }
+    shutDown();
+    return exitStatus;
+}
+
+int ViewerState::startUp() {
+    // Shot modes are repeatable.
+    if (interactive()) {
+        std::random_device device;
+        rng.seed(static_cast<uint64_t>(device()) ^
+                 static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    } else {
+        rng.seed(1);
+    }
+
+    if (glfwInit() != GLFW_TRUE) {
+        std::fprintf(stderr, "glfwInit failed\n");
+        return 1;
+    }
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    if (!interactive()) {
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    }
+    window = glfwCreateWindow(options.width, options.height, "Orvaview", nullptr, nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "could not create an OpenGL 3.3 window\n");
+        glfwTerminate();
+        return 1;
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(interactive() ? 1 : 0);
+    if (gladLoadGL(glfwGetProcAddress) == 0) {
+        std::fprintf(stderr, "could not load OpenGL functions\n");
+        glfwDestroyWindow(window);
+        window = nullptr;
+        glfwTerminate();
+        return 1;
+    }
+    glGetError();
+
+    glfwSetWindowUserPointer(window, this);
+    installViewerCallbacks(window);
+
+    int fbWidth = 0, fbHeight = 0;
+    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+    if (!renderer.init(fbWidth, fbHeight))
+        std::fprintf(stderr, "[gl] warning: renderer init reported a GL error\n");
+    framebufferWidth = renderedWidth = fbWidth;
+    framebufferHeight = renderedHeight = fbHeight;
+    uiScale = std::max(static_cast<float>(fbHeight) / 900.0f, 1.0f);
+    selectedRow = std::clamp(options.select, 0, MENU_ROWS - 1);
+
+    loadSceneOptionsFile(sourceRoot);
+
+    // Every run starts on a partly filled board.
+    game.reset(rng());
+    game.fillBoardForReview(rng());
+
+    const SectionAndLevel start = startSectionAndLevel(options);
+    section = start.section;
+    level = start.level;
+
+    if (options.code.empty()) {
+        newScene();
+    } else {
+        // Parsed into a local value: a refused code never leaves the shown one half written.
+        SceneCode parsed;
+        if (parseSceneCode(options.code, parsed)) {
+            code = parsed;
+            applyScene(0.01f);
+        } else {
+            std::fprintf(stderr, "[orvaview] bad scene code '%s', using a random scene\n", options.code.c_str());
+            newScene();
+        }
+    }
+
+    previousTime = glfwGetTime();
+    return 0;
+}
+
+bool ViewerState::frame(double now) {
+    if (glfwWindowShouldClose(window)) return false;
+
+    const float dt = interactive() ? static_cast<float>(std::min(now - previousTime, double{MAX_FRAME_STEP}))
+                                   : SHOT_STEP;
+    clock += dt;
+    glfwPollEvents();
+
+    // Where the cursor is, in framebuffer pixels.
+    double x = 0.0, y = 0.0;
+    int windowWidth = 0, windowHeight = 0;
+    glfwGetCursorPos(window, &x, &y);
+    glfwGetWindowSize(window, &windowWidth, &windowHeight);
+    glfwGetFramebufferSize(window, &framebufferWidth, &framebufferHeight);
+    if (windowWidth > 0 && windowHeight > 0) {
+        const double fx = x * framebufferWidth / windowWidth;
+        const double fy = y * framebufferHeight / windowHeight;
+        hoverRow = hoverRowAt(interactive(), windowWidth, typing, fx, fy, uiScale);
+        sendHover = sendHoverAt(interactive(), windowWidth, fx, fy, uiScale);
+        cursorX = fx;
+        cursorY = fy;
+    } else {
+        hoverRow = -1;
+        sendHover = false;
+    }
+
+    noticeSeconds = std::max(noticeSeconds - dt, 0.0f);
+    const int status = sendStatus->load();
+    if (status != lastSendStatus) {
+        lastSendStatus = status;
+        if (status == 1) {
+            notice = "SENDING TO THE DASHBOARD...";
+            noticeSeconds = 1e9f;  // until the status changes
+        } else {
+            notice = status == 2 ? "SENT: IN TO PROCESS" : "COULD NOT SEND (SEE THE TERMINAL)";
+            noticeSeconds = 4.0f;
+        }
+    }
+
+    // A review shot shows a freshly filled board, left alone for its last 1.5 s.
+    const double before = shotClock;
+    const double after = shotClock + dt;
+    const double fillAt = options.shotAfter - REVIEW_FILL_LEAD;
+    if (reviewShot() && before < fillAt && fillAt <= after) game.fillBoardForReview(rng());
+    if (!(reviewShot() && before >= fillAt)) gameStep(dt);
+
+    game.update(dt);
+    for (const GameEvent& event : game.events) renderer.onGameEvent(event);
+    game.clearEvents();
+
+    previousTime = now;
+    simulateMusic(dt);
+
+    if (framebufferWidth >= 1 && framebufferHeight >= 1) {
+        if (framebufferWidth != renderedWidth || framebufferHeight != renderedHeight) {
+            renderer.resize(framebufferWidth, framebufferHeight);
+            renderedWidth = framebufferWidth;
+            renderedHeight = framebufferHeight;
+        }
+        renderer.renderFrame(game, levels, false, buildMenu(), clock, dt, 1.0f);
+    }
+
+    if (!interactive()) {
+        shotClock = after;
+        if (after >= options.shotAfter) {
+            takeShot();
+            return false;
+        }
+    }
+    glfwSwapBuffers(window);
+    return true;
+}
+
+void ViewerState::takeShot() {
+    if (!renderer.saveScreenshot(options.shot)) {
+        std::fprintf(stderr, "[shot] could not write %s\n", options.shot.c_str());
+        exitStatus = 1;
+        return;
+    }
+    std::printf("[shot] %s\n", options.shot.c_str());
+    if (reviewShot()) {
+        std::printf("[review] {\"code\": %s, \"scene\": %s, \"level\": %d, \"section\": %s, \"bpm\": %.0f}\n",
+                    jsonQuote(scene.code).c_str(), jsonQuote(scene.description).c_str(), level,
+                    jsonQuote(sectionTypeName(static_cast<unsigned>(section))).c_str(), 120.0);
+    }
+    std::fflush(stdout);
+}
+
+void ViewerState::shutDown() {
+    // A review send still running gets up to a minute to finish.
+    for (int k = 0; k < 600 && sendStatus->load() == 1; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    glfwDestroyWindow(window);
+    window = nullptr;
+    glfwTerminate();
+}

@@ -1,0 +1,169 @@
+// The orvaview program as a person starts it: usage and codes without a
+// display, start-up failures, the switched-off options file of a fixture
+// source root, and both shot modes under Xvfb.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/scene_code.h"
+#include "game/scene_options.h"
+#include "program_runner.h"
+#include "sound_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string VIEWER = ORV_VIEWER_PROGRAM;
+const std::string FIXTURE_VIEWER = ORV_VIEWER_FIXTURE_PROGRAM;
+const fs::path FIXTURE_ROOT = ORV_VIEWER_FIXTURE_ROOT;
+const fs::path FRAMES = ORV_TEST_FRAMES_DIR;
+const std::string CODE = "0003131023000200020104";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Width and height from a PNG file's header.
+std::pair<int, int> pngSize(const fs::path& path) {
+    const std::string bytes = readFile(path);
+    if (bytes.size() < 24) return {0, 0};
+    const auto be32 = [&](size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    return {be32(16), be32(20)};
+}
+
+std::string framePath(const std::string& name) {
+    fs::create_directories(FRAMES);
+    return (FRAMES / (name + ".png")).string();
+}
+
+TEST(ViewerProgram, WithoutADisplay) {
+    std::string out, err;
+    EXPECT_EQ(runProgram("env -u DISPLAY " + VIEWER + " --help", 30, out, err), 0);
+    const std::string expectedStart = "usage: orvaview [options] [CODE]\n";
+    EXPECT_TRUE(out.starts_with(expectedStart));
+    EXPECT_TRUE(out.ends_with("(X switches the shown one on / off)\n"));
+    EXPECT_EQ(err, "");
+
+    EXPECT_EQ(runProgram("env -u DISPLAY " + VIEWER + " --random-codes 3", 30, out, err), 0);
+    const std::vector<std::string> codes = lines(out);
+    ASSERT_EQ(codes.size(), 3u);
+    for (const std::string& code : codes) EXPECT_TRUE(std::regex_match(code, std::regex("[0-9a-f]{22}"))) << code;
+
+    EXPECT_EQ(runProgram("env -u DISPLAY " + VIEWER, 30, out, err), 1);
+    EXPECT_EQ(err, "glfwInit failed\n");
+    EXPECT_EQ(runProgram("env -u DISPLAY " + VIEWER + " -x", 30, out, err), 1);
+    EXPECT_TRUE(out.starts_with(expectedStart));
+}
+
+// The fixture program reads the options file of its own source root: codes
+// drawn with values switched off hold none of them, but in a field that has
+// every value off.
+TEST(ViewerProgram, RandomCodesRespectTheOptionsFile) {
+    ASSERT_TRUE(FIXTURE_ROOT.is_absolute()) << FIXTURE_ROOT;  // never the source tree's own file
+    SceneOptionTable table;  // everything on
+    for (int v = 0; v < 20; ++v) table.off[FIELD_BACKGROUND].set(v);
+    for (int v = 1; v < 30; ++v) table.off[FIELD_PARTICLES].set(v);
+    for (int v = 0; v < sceneFieldCount(FIELD_MOOD); ++v) table.off[FIELD_MOOD].set(v);
+    fs::create_directories(FIXTURE_ROOT / "src");
+    std::ofstream(FIXTURE_ROOT / "src/scene-options.txt", std::ios::binary) << formatSceneOptionTable(table);
+
+    std::string out, err;
+    ASSERT_EQ(runProgram("env -u DISPLAY " + FIXTURE_VIEWER + " --random-codes 200", 60, out, err), 0) << err;
+    const std::vector<std::string> codes = lines(out);
+    ASSERT_EQ(codes.size(), 200u);
+    std::vector<bool> moods(4, false);
+    for (const std::string& text : codes) {
+        SceneCode code;
+        ASSERT_TRUE(parseSceneCode(text, code)) << text;
+        EXPECT_GE(code[FIELD_BACKGROUND], 20) << text;
+        for (int layer : {FIELD_PARTICLES, FIELD_PARTICLES_2})
+            EXPECT_TRUE(code[layer] == 0 || code[layer] >= 30) << text;
+        moods[code[FIELD_MOOD]] = true;
+    }
+    EXPECT_GE(std::count(moods.begin(), moods.end(), true), 2);  // all off: all still drawn
+    fs::remove(FIXTURE_ROOT / "src/scene-options.txt");
+}
+
+TEST(ViewerProgram, NoOpenGl33Window) {
+    std::string out, err;
+    EXPECT_EQ(runProgram("MESA_GL_VERSION_OVERRIDE=3.1 " + VIEWER + " --shot x.png", 60, out, err), 1);
+    EXPECT_EQ(err, "could not create an OpenGL 3.3 window\n");
+}
+
+// Both shot modes, run side by side: a plain shot, two identical review
+// shots at PEAK, one at CALM, a bad code, and a path that cannot be written.
+TEST(ViewerProgram, Shots) {
+    const std::string common = VIEWER + " --size 320x180 ";
+    const std::string plain = framePath("viewer_shot"), peakA = framePath("viewer_review_peak"),
+                      peakB = framePath("viewer_review_peak_again"), calm = framePath("viewer_review_calm"),
+                      badCode = framePath("viewer_bad_code");
+    for (const std::string& path : {plain, peakA, peakB, calm, badCode}) fs::remove(path);
+    RunningProgram runs[] = {
+        RunningProgram(common + "--shot-after 2 --shot " + plain),
+        RunningProgram(common + CODE + " --shot-after 2 --section drop --review-shot " + peakA),
+        RunningProgram(common + CODE + " --shot-after 2 --section drop --review-shot " + peakB),
+        RunningProgram(common + CODE + " --shot-after 2 --section drop --level 0 --review-shot " + calm),
+        RunningProgram(common + "zz --shot-after 0.2 --shot " + badCode),
+        RunningProgram(common + "--shot-after 0.2 --shot /nonexistent-folder/x.png"),
+    };
+    int status[6];
+    for (int k = 0; k < 6; ++k) status[k] = runs[k].waitForExit(240);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(status[k], 0) << k << runs[k].err();
+
+    // The plain shot: the scene line names the code twice, then the shot line.
+    EXPECT_EQ(pngSize(plain), std::make_pair(320, 180));
+    const std::vector<std::string> plainLines = lines(runs[0].out());
+    ASSERT_EQ(plainLines.size(), 3u);
+    const std::smatch code = [&] {
+        std::smatch m;
+        std::regex_search(plainLines[0], m, std::regex("^\\[orvaview\\] ([0-9a-f]{22})  \\|  "));
+        return m;
+    }();
+    ASSERT_FALSE(code.empty()) << plainLines[0];
+    EXPECT_EQ(plainLines[1], "  orvalis --scene " + code[1].str());
+    EXPECT_EQ(plainLines[2], "[shot] " + plain);
+
+    // Review shots repeat exactly; the level shows.
+    EXPECT_EQ(readFile(peakA), readFile(peakB));
+    EXPECT_NE(readFile(peakA), readFile(calm));
+    const std::vector<std::string> review = lines(runs[1].out());
+    const std::vector<std::string> again = lines(runs[2].out());
+    ASSERT_EQ(review.size(), 4u);
+    ASSERT_EQ(again.size(), 4u);
+    for (size_t k : {0, 1, 3}) EXPECT_EQ(review[k], again[k]);
+    EXPECT_EQ(review[2], "[shot] " + peakA);
+    std::string parsed, err;
+    const std::string python = "python3 -c 'import json,sys; r = json.loads(sys.argv[1][len(\"[review] \"):]); "
+                               "print(r[\"code\"], r[\"level\"], r[\"section\"], r[\"bpm\"], len(r[\"scene\"]) > 0)' ";
+    ASSERT_EQ(runProgram(python + "'" + review[3] + "'", 30, parsed, err), 0) << err;
+    EXPECT_EQ(parsed, CODE + " 2 DROP 120 True\n");
+
+    // A bad code still shoots, with a random scene.
+    EXPECT_EQ(runs[4].err(), "[orvaview] bad scene code 'zz', using a random scene\n");
+    EXPECT_EQ(pngSize(badCode), std::make_pair(320, 180));
+
+    // A shot that cannot be written: the error, no shot line, status 1.
+    EXPECT_EQ(status[5], 1);
+    EXPECT_EQ(runs[5].err(), "[shot] could not write /nonexistent-folder/x.png\n");
+    EXPECT_EQ(runs[5].out().find("[shot]"), std::string::npos);
+}
+
+} // namespace
