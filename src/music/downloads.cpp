@@ -1,8 +1,227 @@
 #include "music/downloads.h"
 
-// Downloads are not wired up yet: nothing is queued and no video can be fetched.
-void queueDownloads(const std::vector<std::string>&) {}
+#include <stdlib.h>
 
-std::string ensureDownloaded(const std::string&) {
-    return std::string();
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "music/platform.h"
+#include "music/video_site.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DownloadRegistry {
+    std::mutex mutex;                   // guards everything below
+    std::condition_variable changed;    // notified whenever an id leaves inProgress
+    bool workerRunning = false;         // a worker thread exists
+    std::set<std::string> inProgress;   // ids being downloaded now
+    std::deque<std::string> queue;      // entries waiting for the worker, front first
+};
+
+// Built before main and never destroyed: a worker or a loading task still
+// downloading when the process ends never meets a destroyed mutex.
+DownloadRegistry& registry = *new DownloadRegistry;
+
+// Holds an id in inProgress; letting go erases it and wakes the waiters, on
+// every path out, exceptions included. Made with the registry's mutex held.
+class InProgressClaim {
+public:
+    explicit InProgressClaim(std::string claimed) : id(std::move(claimed)) { registry.inProgress.insert(id); }
+    ~InProgressClaim() {
+        {
+            std::lock_guard<std::mutex> lock(registry.mutex);
+            registry.inProgress.erase(id);
+        }
+        registry.changed.notify_all();
+    }
+    InProgressClaim(const InProgressClaim&) = delete;
+    InProgressClaim& operator=(const InProgressClaim&) = delete;
+
+    const std::string id;
+};
+
+// A fresh folder under the cache for one download, removed with whatever
+// yt-dlp left in it when the download ends.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const fs::path& parent) {
+        std::string pattern = (parent / ".download-XXXXXX").string();
+        if (mkdtemp(pattern.data())) folder = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    fs::path folder;  // empty when it could not be made
+};
+
+// yt-dlp's output template for `folder`: a '%' of the folder is written "%%"
+// (a literal percent), so the folder cannot add fields to the template.
+std::string outputTemplate(const fs::path& folder) {
+    std::string text;
+    for (char c : folder.string()) {
+        if (c == '%') text += '%';
+        text += c;
+    }
+    return text + "/%(id)s.%(ext)s";
+}
+
+bool fileExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec) && !ec;
+}
+
+// The id of an entry the queue holds (it only holds valid video entries).
+bool sameId(const std::string& entry, const std::string& id) {
+    return videoEntryId(entry) == id;
+}
+
+} // namespace
+
+std::string findYtDlp() {
+    std::string program;
+    const char* named = std::getenv("ORVALIS_YTDLP");
+    if (named && *named && fileExists(named)) program = named;
+    if (program.empty()) program = findOnPath("yt-dlp");
+    if (program.empty()) {
+        const fs::path local = homeDir() / ".local" / "bin" / "yt-dlp";
+        if (fileExists(local)) program = local.string();
+    }
+    if (program.empty()) return std::string();
+
+    std::string prefix = shellQuote(program);
+    if (findOnPath("deno").empty() && !findOnPath("node").empty()) prefix += " --js-runtimes node";
+    return prefix;
+}
+
+bool downloadAudio(const std::string& id, const std::string& title) {
+    // The id goes into the command unquoted: only a valid id may.
+    if (!isValidVideoId(id)) return false;
+    const std::string ytdlp = findYtDlp();
+    if (ytdlp.empty()) return false;  // the listing has told the user already
+    std::printf("[youtube] downloading %s ...\n", title.c_str());
+    std::fflush(stdout);
+
+    const fs::path root = cacheRoot();
+    bool done = false;
+    {
+        ScratchFolder scratch(root);
+        if (!scratch.folder.empty()) {
+            std::string command = ytdlp +
+                                  " -q --no-warnings --no-playlist -f bestaudio -x --audio-format mp3 "
+                                  "--audio-quality 2 -o " +
+                                  shellQuote(outputTemplate(scratch.folder));
+            const char* ffmpeg = std::getenv("ORVALIS_FFMPEG");
+            if (ffmpeg && *ffmpeg) command += " --ffmpeg-location " + shellQuote(ffmpeg);
+            // "--" keeps an id that starts with '-' from being read as an option.
+            command += " -- " + id;
+
+            const int status = runQuiet(command);
+            const fs::path made = scratch.folder / (id + ".mp3");
+            std::error_code ec;
+            const auto size = fs::file_size(made, ec);
+            if (status == 0 && !ec && size > 0) {
+                fs::rename(made, root / (id + ".mp3"), ec);
+                done = !ec;
+            }
+        }
+    }
+    if (!done) std::fprintf(stderr, "[youtube] could not download %s (%s)\n", title.c_str(), id.c_str());
+    return done;
+}
+
+void queueDownloads(const std::vector<std::string>& entries) {
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    for (const std::string& entry : entries) {
+        if (!isVideoEntry(entry)) continue;
+        const std::string id = videoEntryId(entry);
+        if (!isValidVideoId(id) || isDownloaded(entry) || registry.inProgress.contains(id)) continue;
+        if (std::any_of(registry.queue.begin(), registry.queue.end(),
+                        [&](const std::string& queued) { return sameId(queued, id); }))
+            continue;
+        registry.queue.push_back(entry);
+    }
+    if (registry.workerRunning || registry.queue.empty()) return;
+    try {
+        // The worker waits for the mutex held here, and so finds the flag set.
+        std::thread(downloadWorker).detach();
+        registry.workerRunning = true;
+    } catch (const std::exception&) {
+        // No thread: the entries stay queued for the next call, and the
+        // loading task downloads its own song.
+    }
+}
+
+void downloadWorker() {
+    try {
+        for (;;) {
+            std::optional<InProgressClaim> claim;  // outlives the lock below
+            std::string entry;
+            {
+                std::lock_guard<std::mutex> lock(registry.mutex);
+                // Skip what is in the cache already or being fetched by a loading task.
+                while (!registry.queue.empty() && (isDownloaded(registry.queue.front()) ||
+                                                   registry.inProgress.contains(videoEntryId(registry.queue.front()))))
+                    registry.queue.pop_front();
+                if (registry.queue.empty()) {
+                    registry.workerRunning = false;
+                    return;
+                }
+                entry = std::move(registry.queue.front());
+                registry.queue.pop_front();
+                claim.emplace(videoEntryId(entry));
+            }
+            // A failed download is not retried here; the loading task tries once more.
+            try {
+                downloadAudio(claim->id, videoEntryTitle(entry));
+            } catch (...) {
+            }
+        }
+    } catch (...) {
+        // Whatever went wrong, the next queueDownloads may start a new worker.
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        registry.workerRunning = false;
+    }
+}
+
+std::string ensureDownloaded(const std::string& entry) {
+    if (!isVideoEntry(entry)) return std::string();
+    const std::string id = videoEntryId(entry);
+    if (!isValidVideoId(id)) return std::string();
+    const std::string path = (cacheRoot() / (id + ".mp3")).string();
+
+    std::optional<InProgressClaim> claim;  // outlives the lock below
+    {
+        std::unique_lock<std::mutex> lock(registry.mutex);
+        registry.changed.wait(lock, [&] { return !registry.inProgress.contains(id); });
+        if (isDownloaded(entry)) return path;
+        claim.emplace(id);
+        // This task fetches it: the worker must not fetch it again.
+        std::erase_if(registry.queue, [&](const std::string& queued) { return sameId(queued, id); });
+    }
+    return downloadAudio(id, videoEntryTitle(entry)) ? path : std::string();
+}
+
+DownloadRegistryView downloadRegistrySnapshot() {
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    DownloadRegistryView view;
+    view.workerRunning = registry.workerRunning;
+    view.inProgress.assign(registry.inProgress.begin(), registry.inProgress.end());
+    view.queue.assign(registry.queue.begin(), registry.queue.end());
+    return view;
 }

@@ -1,14 +1,109 @@
 #include "music/video_site.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "music/downloads.h"
+#include "music/platform.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::string_view PREFIX = "ytdl:";
+constexpr const char* PLAYLIST_PAGE = "https://www.youtube.com/playlist?list=";
 
 bool isIdChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '-';
+}
+
+// True when `at` starts a query parameter: the start of the address, or just
+// after '?' or '&'.
+bool startsParameter(const std::string& address, size_t at) {
+    return at == 0 || address[at - 1] == '?' || address[at - 1] == '&';
+}
+
+// The parameter value that starts at `start`: up to '&', '#' or the end.
+std::string valueFrom(const std::string& address, size_t start) {
+    const size_t end = address.find_first_of("&#", start);
+    return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+uint64_t fnv1a64(std::string_view bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Closes a child's pipe when a listing ends early (an exception while reading).
+class PipeGuard {
+public:
+    explicit PipeGuard(FILE* pipe) : pipe(pipe) {}
+    ~PipeGuard() {
+        if (pipe) closeProcess(pipe);
+    }
+    PipeGuard(const PipeGuard&) = delete;
+    PipeGuard& operator=(const PipeGuard&) = delete;
+    int close() {
+        const int status = closeProcess(pipe);
+        pipe = nullptr;
+        return status;
+    }
+
+private:
+    FILE* pipe;
+};
+
+// Calls onLine with every line of `file`, whatever its length, without its
+// trailing newline and carriage-return characters.
+template <typename OnLine>
+void forEachLine(FILE* file, OnLine&& onLine) {
+    struct Buffer {
+        char* data = nullptr;
+        size_t capacity = 0;
+        ~Buffer() { std::free(data); }
+    } buffer;
+    ssize_t length;
+    while ((length = getline(&buffer.data, &buffer.capacity, file)) >= 0) {
+        std::string_view line(buffer.data, static_cast<size_t>(length));
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        onLine(line);
+    }
+}
+
+// The text before the first tab, or the whole line.
+std::string_view idOfLine(std::string_view line) {
+    return line.substr(0, line.find('\t'));
+}
+
+bool isValidId(std::string_view id) {
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), isIdChar);
+}
+
+// A temporary name beside `path` that no other writer uses at the same time,
+// in this process or another, and that never ends in ".tsv".
+fs::path temporaryNameFor(const fs::path& path) {
+    static std::atomic<unsigned long> written{0};
+    return path.string() + "." + std::to_string(getpid()) + "-" + std::to_string(++written) + ".tmp";
 }
 
 } // namespace
@@ -18,10 +113,7 @@ bool isUrl(const std::string& text) {
 }
 
 bool isValidVideoId(const std::string& id) {
-    if (id.empty() || id.size() > 64) return false;
-    for (char c : id)
-        if (!isIdChar(c)) return false;
-    return true;
+    return isValidId(id);
 }
 
 bool isVideoEntry(const std::string& entry) {
@@ -40,16 +132,174 @@ std::string videoEntryTitle(const std::string& entry) {
     return entry.substr(tab + 1);
 }
 
-// Listing playlists with yt-dlp and the song cache are not wired up yet: an
-// address or an id contributes no songs, and no video counts as downloaded.
-std::vector<std::string> playlistEntries(const std::string&) {
-    return {};
-}
-
-std::string videoEntryForId(const std::string&) {
+std::string queryParam(const std::string& address, const std::string& name) {
+    const std::string key = name + "=";
+    for (size_t at = address.find(key); at != std::string::npos; at = address.find(key, at + 1)) {
+        if (!startsParameter(address, at)) continue;  // inside a longer name
+        std::string value = valueFrom(address, at + key.size());
+        return isValidId(value) ? value : std::string();
+    }
     return std::string();
 }
 
-bool isDownloaded(const std::string&) {
-    return false;
+std::string normalizedPlaylistAddress(const std::string& address) {
+    // Only the first "list=" counts here, unlike queryParam.
+    const size_t at = address.find("list=");
+    if (at == std::string::npos || !startsParameter(address, at)) return address;
+    const std::string id = valueFrom(address, at + 5);
+    return isValidId(id) ? PLAYLIST_PAGE + id : address;
+}
+
+std::string listKey(const std::string& address) {
+    if (std::string list = queryParam(address, "list"); !list.empty()) return "list-" + list;
+    if (std::string video = queryParam(address, "v"); !video.empty()) return "video-" + video;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a64(address)));
+    return std::string("url-") + hex;
+}
+
+fs::path cacheRoot() {
+    fs::path root = cachesDir() / "orvalis" / "youtube";
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    return root;
+}
+
+fs::path listsDir() {
+    fs::path lists = cacheRoot() / "lists";
+    std::error_code ec;
+    fs::create_directories(lists, ec);
+    return lists;
+}
+
+std::vector<std::string> playlistEntries(const std::string& address) {
+    const std::string normalized = normalizedPlaylistAddress(address);
+    const fs::path path = listsDir() / (listKey(normalized) + ".tsv");
+
+    std::vector<std::string> cached = readListFile(path);
+    if (!cached.empty()) {
+        std::printf("[youtube] %zu songs (cached list of %s, refreshing it for next time)\n", cached.size(),
+                    normalized.c_str());
+        try {
+            std::thread(playlistRefreshThread, normalized, path).detach();
+        } catch (const std::exception&) {
+            // No thread to spare: this run plays the cached list and refreshes nothing.
+        }
+        return cached;
+    }
+
+    bool ok = false;
+    std::vector<std::string> entries = listPlaylist(normalized, false, ok);
+    if (ok) writeListFile(path, entries);
+    std::printf("[youtube] %zu songs\n", entries.size());
+    if (entries.size() == 1 && address.find("list=") == std::string::npos)
+        std::printf("[youtube] tip: this link is a single video. For a playlist, pass its list= link and put the URL\n"
+                    "          in quotes: an unquoted '&' cuts the URL in the shell.\n");
+    return entries;
+}
+
+std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bool& ok) {
+    ok = false;
+    const std::string ytdlp = findYtDlp();
+    if (ytdlp.empty()) {
+        if (!quiet)
+            std::fprintf(stderr, "[youtube] yt-dlp not found: install it (e.g. `pipx install yt-dlp`) to play %s\n",
+                         address.c_str());
+        return {};
+    }
+    const std::string command = ytdlp + " --flat-playlist --yes-playlist --no-warnings --print " +
+                                shellQuote("%(id)s\t%(title)s") + " " + shellQuote(address);
+    if (!quiet) std::printf("[youtube] listing %s ...\n", address.c_str());
+
+    FILE* pipe = readProcess(command);
+    if (!pipe) return {};
+    PipeGuard guard(pipe);
+    std::vector<std::string> entries;
+    forEachLine(pipe, [&](std::string_view line) {
+        const std::string_view id = idOfLine(line);
+        const std::string_view title = id.size() < line.size() ? line.substr(id.size() + 1) : id;
+        if (!isValidId(id) || title == "[Private video]" || title == "[Deleted video]") return;
+        std::string entry(PREFIX);
+        entry.append(id).append("\t").append(title);
+        entries.push_back(std::move(entry));
+    });
+    ok = guard.close() == 0 && !entries.empty();
+    return entries;
+}
+
+std::vector<std::string> readListFile(const fs::path& path) {
+    std::vector<std::string> entries;
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) return entries;
+    forEachLine(file.get(), [&](std::string_view line) {
+        if (!isValidId(idOfLine(line))) return;
+        std::string entry(PREFIX);
+        entry.append(line);
+        entries.push_back(std::move(entry));
+    });
+    return entries;
+}
+
+void writeListFile(const fs::path& path, const std::vector<std::string>& entries) {
+    const fs::path temporary = temporaryNameFor(path);
+    FilePtr file(std::fopen(temporary.c_str(), "wb"));
+    if (!file) return;
+    // Whatever happens below, the temporary file does not stay behind.
+    struct Remover {
+        const fs::path& path;
+        bool keep = false;
+        ~Remover() {
+            std::error_code ec;
+            if (!keep) fs::remove(path, ec);
+        }
+    } remover{temporary};
+
+    bool written = true;
+    for (const std::string& entry : entries) {
+        // One line per video: anything else would break the file's lines.
+        if (!isVideoEntry(entry) || entry.find_first_of("\r\n") != std::string::npos) continue;
+        const std::string_view line = std::string_view(entry).substr(PREFIX.size());
+        written = written && std::fwrite(line.data(), 1, line.size(), file.get()) == line.size() &&
+                  std::fputc('\n', file.get()) != EOF;
+    }
+    const bool closed = std::fclose(file.release()) == 0;  // flushes: a full disk shows here
+    if (!written || !closed) return;
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    remover.keep = !ec;
+}
+
+void playlistRefreshThread(std::string address, fs::path path) {
+    // A detached thread: nothing may escape it. A failed refresh keeps the old list.
+    try {
+        bool ok = false;
+        std::vector<std::string> entries = listPlaylist(address, true, ok);
+        if (ok) writeListFile(path, entries);
+    } catch (...) {
+    }
+}
+
+std::string videoEntryForId(const std::string& id) {
+    if (!isValidId(id)) return std::string();
+    // Directory order varies: the lists are read in name order.
+    std::vector<fs::path> lists;
+    std::error_code ec;
+    for (fs::directory_iterator it(listsDir(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".tsv") lists.push_back(it->path());
+    std::sort(lists.begin(), lists.end());
+
+    const std::string wanted = std::string(PREFIX) + id + "\t";
+    for (const fs::path& list : lists)
+        for (std::string& entry : readListFile(list))
+            if (entry.starts_with(wanted)) return std::move(entry);
+    return wanted + id;
+}
+
+bool isDownloaded(const std::string& entry) {
+    if (!isVideoEntry(entry)) return false;
+    const std::string id = videoEntryId(entry);
+    if (!isValidId(id)) return false;
+    std::error_code ec;
+    const auto size = fs::file_size(cacheRoot() / (id + ".mp3"), ec);
+    return !ec && size > 0;
 }

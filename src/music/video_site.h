@@ -1,7 +1,9 @@
 // Video-site songs: the song-list form of a video ("ytdl:" + id + tab + title),
-// site addresses, and what the song library asks about them.
+// site addresses, the cache folders, and the playlist lists that yt-dlp makes
+// and the cache keeps (one id<TAB>title line per video, in a .tsv per address).
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,47 @@ std::string videoEntryId(const std::string& entry);
 // The text after the first tab; with no tab, the text after "ytdl:".
 std::string videoEntryTitle(const std::string& entry);
 
-// The video entries of a playlist or video address.
+// The value of the query parameter `name`: the first "name=" that starts the
+// address or follows '?' or '&', up to the next '&', '#' or the end. "" when
+// there is none or its value is not a valid id.
+std::string queryParam(const std::string& address, const std::string& name);
+
+// The address a playlist is listed and cached under: when the first "list="
+// starts the address or follows '?' or '&' and holds a valid id, the site's
+// playlist page for that id; otherwise the address unchanged.
+std::string normalizedPlaylistAddress(const std::string& address);
+
+// The name of a normalised address's list file, without ".tsv": "list-" + its
+// list value, else "video-" + its v value, else "url-" + the 16 hex digits of
+// the address's 64-bit FNV-1a hash.
+std::string listKey(const std::string& address);
+
+// The song cache (downloaded mp3s) and its folder of playlist lists; both are
+// created, with their parents, on every call (errors ignored).
+std::filesystem::path cacheRoot();
+std::filesystem::path listsDir();
+
+// The video entries of a playlist or video address: the cached list at once
+// (refreshed in the background for the next run), else listed now.
 std::vector<std::string> playlistEntries(const std::string& address);
 
-// A video entry for `id`, or "" when the id is invalid.
+// Lists an address with yt-dlp. `ok` tells whether yt-dlp succeeded and listed
+// at least one video; `quiet` keeps the messages back.
+std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bool& ok);
+
+// The video entries of a list file; none when it cannot be opened.
+std::vector<std::string> readListFile(const std::filesystem::path& path);
+
+// Replaces a list file with `entries` through a temporary file, so that a
+// reader sees the old or the new list, whole. On any failure the old one stays.
+void writeListFile(const std::filesystem::path& path, const std::vector<std::string>& entries);
+
+// Body of a detached thread: lists the address again and rewrites its list
+// file when that worked. Prints nothing.
+void playlistRefreshThread(std::string address, std::filesystem::path path);
+
+// A video entry for `id`, titled from the first cached list that holds it
+// (the id itself otherwise), or "" when the id is invalid.
 std::string videoEntryForId(const std::string& id);
 
 // True when the entry's audio is in the cache and can play without a download.

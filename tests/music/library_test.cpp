@@ -9,6 +9,7 @@
 
 #include "music/library.h"
 #include "sound_files.h"
+#include "video_site_sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -213,6 +214,7 @@ TEST(SongList, FilesAndFoldersInOrderWithoutDuplicates) {
 }
 
 TEST(SongList, OtherArgumentsAddNothing) {
+    VideoSiteSandbox sandbox(false);  // the address finds no yt-dlp, and no cache but its own
     TempFolder tmp;
     writeTextFile(tmp / "clip.mp4", "x");
     writeTextFile(tmp / "sound.ogg", "x");
@@ -272,6 +274,7 @@ TEST(Deck, ShuffleNeverRepeatsASongAcrossPasses) {
 }
 
 TEST(Deck, ShufflePrefersSongsThatNeedNoDownload) {
+    VideoSiteSandbox sandbox;  // an empty cache of its own
     Library library;
     library.shuffle = true;
     library.entries = {"ytdl:aaa\tA", "ytdl:bbb\tB", "c.wav"};

@@ -1,0 +1,297 @@
+// Finding yt-dlp, the download command and its outcomes, and the download
+// queue shared by the worker and the loading tasks, with the yt-dlp stand-in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "music/downloads.h"
+#include "music/platform.h"
+#include "music/video_site.h"
+#include "sound_files.h"
+#include "video_site_sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Calls = std::vector<std::vector<std::string>>;
+
+const std::vector<std::string> DOWNLOAD_OPTIONS = {"-q", "--no-warnings", "--no-playlist", "-f", "bestaudio", "-x",
+                                                   "--audio-format", "mp3", "--audio-quality", "2", "-o"};
+
+// The ids that the logged download calls asked for, in the order they ended.
+std::vector<std::string> downloadedIds(const Calls& calls) {
+    std::vector<std::string> ids;
+    for (const auto& call : calls)
+        if (call.size() >= 2 && call[call.size() - 2] == "--") ids.push_back(call.back());
+    return ids;
+}
+
+// What is left in the cache folder besides the lists: mp3s and scratch folders.
+std::vector<std::string> cacheContent() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(cacheRoot()))
+        if (entry.path().filename() != "lists") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool waitUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool downloading(const std::string& id) {
+    const auto ids = downloadRegistrySnapshot().inProgress;
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+std::string mp3Of(const std::string& id) {
+    return (cacheRoot() / (id + ".mp3")).string();
+}
+
+// Keeps the download messages off the test log until end(), which gives them back.
+class Quiet {
+public:
+    Quiet() {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+    }
+    ~Quiet() { end(); }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+    void end() {
+        if (ended) return;
+        ended = true;
+        std::fflush(stdout);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+    }
+    std::string out, err;
+
+private:
+    bool ended = false;
+};
+
+} // namespace
+
+TEST(FindYtDlp, OrderOfPlacesAndTheJavaScriptRuntime) {
+    const struct {
+        const char* name;
+        bool onPath, inHome, named, namedMissing, node, deno;
+        const char* expected;  // "path", "home", "named" or "" for none
+        bool runtime;
+    } cases[] = {
+        {"search path", true, true, false, false, false, false, "path", false},
+        {"named first", true, true, true, false, false, false, "named", false},
+        {"named but missing", true, false, false, true, false, false, "path", false},
+        {"home", false, true, false, false, false, false, "home", false},
+        {"nowhere", false, false, false, true, true, false, "", false},
+        {"node alone", true, false, false, false, true, false, "path", true},
+        {"node and deno", true, false, false, false, true, true, "path", false},
+        {"deno alone", true, false, false, false, false, true, "path", false},
+    };
+    for (const auto& c : cases) {
+        VideoSiteSandbox sandbox(c.onPath);
+        const fs::path home = sandbox.root() / "home" / ".local" / "bin" / "yt-dlp";
+        const fs::path named = sandbox.root() / "my tools" / "it's yt-dlp";
+        if (c.inHome) sandbox.copyStandIn(home);
+        if (c.named) sandbox.copyStandIn(named);
+        if (c.named || c.namedMissing) sandbox.env.set("ORVALIS_YTDLP", named.string());
+        if (c.node) sandbox.addTool("node");
+        if (c.deno) sandbox.addTool("deno");
+        std::string expected;
+        if (std::string(c.expected) == "path") expected = shellQuote((sandbox.bin() / "yt-dlp").string());
+        if (std::string(c.expected) == "home") expected = shellQuote(home.string());
+        if (std::string(c.expected) == "named") expected = shellQuote(named.string());
+        if (c.runtime) expected += " --js-runtimes node";
+        EXPECT_EQ(findYtDlp(), expected) << c.name;
+    }
+    VideoSiteSandbox empty(true);
+    empty.env.set("ORVALIS_YTDLP", "");
+    EXPECT_EQ(findYtDlp(), shellQuote((empty.bin() / "yt-dlp").string()));
+}
+
+TEST(DownloadAudio, TheCommandWordByWord) {
+    const struct {
+        const char* name;
+        std::string id, ffmpeg, cacheFolder;
+        bool node, deno;
+    } cases[] = {
+        {"plain", "abc", "", "cache", false, false},
+        {"ffmpeg with spaces", "abc", "/opt/my tools/ff mpeg", "cache", false, false},
+        {"node alone", "abc", "", "cache", true, false},
+        {"node and deno", "abc", "", "cache", true, true},
+        {"id that looks like an option", "-rf_x", "", "cache", false, false},
+        {"cache path with % and a space", "abc", "", "100% cache %(id)s", false, false},
+    };
+    for (const auto& c : cases) {
+        VideoSiteSandbox sandbox;
+        sandbox.env.set("XDG_CACHE_HOME", (sandbox.root() / c.cacheFolder).string());
+        if (!c.ffmpeg.empty()) sandbox.env.set("ORVALIS_FFMPEG", c.ffmpeg);
+        if (c.node) sandbox.addTool("node");
+        if (c.deno) sandbox.addTool("deno");
+        Quiet quiet;
+        const bool done = downloadAudio(c.id, "Title");
+        quiet.end();
+        EXPECT_TRUE(done) << c.name << quiet.err;
+        EXPECT_EQ(quiet.out, "[youtube] downloading Title ...\n") << c.name;
+        EXPECT_EQ(cacheContent(), (std::vector<std::string>{c.id + ".mp3"})) << c.name;
+
+        const Calls calls = sandbox.calls();
+        ASSERT_EQ(calls.size(), 1u) << c.name;
+        std::vector<std::string> expected;
+        if (c.node && !c.deno) expected = {"--js-runtimes", "node"};
+        expected.insert(expected.end(), DOWNLOAD_OPTIONS.begin(), DOWNLOAD_OPTIONS.end());
+        // The scratch folder's name is made fresh; its '%' is doubled.
+        const std::string& outputTemplate = calls[0].at(expected.size());
+        std::string root = cacheRoot().string(), escaped;
+        for (char ch : root) escaped += ch == '%' ? std::string("%%") : std::string(1, ch);
+        EXPECT_TRUE(outputTemplate.starts_with(escaped + "/.download-")) << outputTemplate;
+        EXPECT_TRUE(outputTemplate.ends_with("/%(id)s.%(ext)s")) << outputTemplate;
+        expected.push_back(outputTemplate);
+        if (!c.ffmpeg.empty()) expected.insert(expected.end(), {"--ffmpeg-location", c.ffmpeg});
+        expected.insert(expected.end(), {"--", c.id});
+        EXPECT_EQ(calls[0], expected) << c.name;
+    }
+}
+
+TEST(DownloadAudio, FailuresLeaveNoFileAndNoScratchFolder) {
+    const struct {
+        const char* file;
+        int status;
+    } cases[] = {{"partial", 1}, {"full", 1}, {"none", 0}, {"empty", 0}};
+    for (const auto& c : cases) {
+        VideoSiteSandbox sandbox;
+        sandbox.env.set("STANDIN_FILE", c.file);
+        sandbox.env.set("STANDIN_STATUS", std::to_string(c.status));
+        Quiet quiet;
+        EXPECT_FALSE(downloadAudio("abc", "A Title")) << c.file;
+        quiet.end();
+        EXPECT_EQ(quiet.out, "[youtube] downloading A Title ...\n");
+        EXPECT_EQ(quiet.err, "[youtube] could not download A Title (abc)\n");
+        EXPECT_TRUE(cacheContent().empty()) << c.file;
+        EXPECT_EQ(sandbox.calls().size(), 1u);
+    }
+}
+
+TEST(DownloadAudio, RefusesWithoutRunningAnything) {
+    VideoSiteSandbox sandbox;
+    for (const std::string& id : std::vector<std::string>{"a;b", "", "$(touch x)", "a b", std::string(65, 'a')}) {
+        Quiet quiet;
+        EXPECT_FALSE(downloadAudio(id, "T")) << id;
+        quiet.end();
+        EXPECT_EQ(quiet.out + quiet.err, "") << id;
+    }
+    EXPECT_TRUE(sandbox.calls().empty());
+
+    VideoSiteSandbox noYtDlp(false);
+    Quiet quiet;
+    EXPECT_FALSE(downloadAudio("abc", "T"));
+    quiet.end();
+    EXPECT_EQ(quiet.out + quiet.err, "");  // the listing has told the user already
+}
+
+TEST(EnsureDownloaded, DownloadsOnceThenFindsTheFile) {
+    VideoSiteSandbox sandbox;
+    Quiet quiet;
+    EXPECT_EQ(ensureDownloaded("ytdl:abc\tA"), mp3Of("abc"));
+    EXPECT_TRUE(isDownloaded("ytdl:abc\tA"));
+    EXPECT_EQ(ensureDownloaded("ytdl:abc\tA"), mp3Of("abc"));
+    EXPECT_EQ(ensureDownloaded("ytdl:bad id\tB"), "");
+    EXPECT_EQ(ensureDownloaded("not a video"), "");
+    sandbox.env.set("STANDIN_FILE", "none");
+    EXPECT_EQ(ensureDownloaded("ytdl:gone\tG"), "");
+    quiet.end();
+    EXPECT_EQ(downloadedIds(sandbox.calls()), (std::vector<std::string>{"abc", "gone"}));
+    EXPECT_TRUE(downloadRegistrySnapshot().inProgress.empty());
+}
+
+TEST(DownloadQueue, TheSameEntriesTwiceAreQueuedOnce) {
+    VideoSiteSandbox sandbox;
+    sandbox.env.set("STANDIN_DELAY", "0.1");
+    Quiet quiet;
+    queueDownloads({"ytdl:a\tA", "ytdl:b\tB", "ytdl:c\tC"});
+    queueDownloads({"ytdl:a\tA", "ytdl:b\tB", "ytdl:c\tC again"});  // the same id with another title
+    const DownloadRegistryView view = downloadRegistrySnapshot();
+    EXPECT_TRUE(view.workerRunning);
+    std::vector<std::string> ids = view.inProgress;
+    for (const std::string& entry : view.queue) ids.push_back(videoEntryId(entry));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
+    // One worker: one download at a time.
+    size_t most = 0;
+    waitUntil([&] {
+        const DownloadRegistryView now = downloadRegistrySnapshot();
+        most = std::max(most, now.inProgress.size());
+        return !now.workerRunning;
+    }, 10);
+    EXPECT_EQ(most, 1u);
+    ASSERT_TRUE(waitForDownloadsIdle());
+    quiet.end();
+    EXPECT_EQ(downloadedIds(sandbox.calls()), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(cacheContent(), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+}
+
+TEST(DownloadQueue, NothingToFetchStartsNoWorker) {
+    VideoSiteSandbox sandbox;
+    writeTextFile(cacheRoot() / "have.mp3", "audio");
+    queueDownloads({"ytdl:have\tHave", "ytdl:bad;id\tX", "song.mp3", "ytdl"});
+    const DownloadRegistryView view = downloadRegistrySnapshot();
+    EXPECT_FALSE(view.workerRunning);
+    EXPECT_TRUE(view.queue.empty());
+    EXPECT_TRUE(sandbox.calls().empty());
+}
+
+TEST(DownloadQueue, ATaskWaitsForTheWorkersDownload) {
+    VideoSiteSandbox sandbox;
+    sandbox.env.set("STANDIN_DELAY", "0.2");
+    Quiet quiet;
+    queueDownloads({"ytdl:a\tA"});
+    ASSERT_TRUE(waitUntil([] { return downloading("a"); }, 5));
+    EXPECT_EQ(ensureDownloaded("ytdl:a\tA"), mp3Of("a"));
+    quiet.end();
+    EXPECT_EQ(downloadedIds(sandbox.calls()), (std::vector<std::string>{"a"}));
+}
+
+TEST(DownloadQueue, ATaskTakesItsSongOffTheQueue) {
+    VideoSiteSandbox sandbox;
+    sandbox.env.set("STANDIN_DELAY", "0.2");
+    // The task's own attempt fails at once, while the worker still fetches a:
+    // had the worker kept b queued, it would fetch b next.
+    sandbox.env.set("STANDIN_FAIL_ID", "b");
+    Quiet quiet;
+    queueDownloads({"ytdl:a\tA", "ytdl:b\tB"});
+    ASSERT_TRUE(waitUntil([] { return downloading("a"); }, 5));
+    EXPECT_EQ(downloadRegistrySnapshot().queue, (std::vector<std::string>{"ytdl:b\tB"}));
+    EXPECT_EQ(ensureDownloaded("ytdl:b\tanother title"), "");
+    ASSERT_TRUE(waitForDownloadsIdle());
+    quiet.end();
+    std::vector<std::string> ids = downloadedIds(sandbox.calls());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(cacheContent(), (std::vector<std::string>{"a.mp3"}));
+}
+
+TEST(DownloadQueue, TheWorkerEndsAndALaterCallStartsAnother) {
+    VideoSiteSandbox sandbox;
+    sandbox.env.set("STANDIN_DELAY", "0.05");
+    Quiet quiet;
+    queueDownloads({"ytdl:a\tA"});
+    ASSERT_TRUE(waitForDownloadsIdle());
+    EXPECT_TRUE(isDownloaded("ytdl:a\tA"));
+    queueDownloads({"ytdl:a\tA", "ytdl:b\tB"});
+    const DownloadRegistryView view = downloadRegistrySnapshot();
+    EXPECT_TRUE(view.workerRunning);
+    EXPECT_EQ(view.queue.size() + view.inProgress.size(), 1u);
+    ASSERT_TRUE(waitForDownloadsIdle());
+    quiet.end();
+    EXPECT_EQ(downloadedIds(sandbox.calls()), (std::vector<std::string>{"a", "b"}));
+}

@@ -1,0 +1,357 @@
+// Video-site addresses, list keys, the list files and the playlist listing,
+// with the yt-dlp stand-in in a sandbox of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "music/library.h"
+#include "music/video_site.h"
+#include "sound_files.h"
+#include "video_site_sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string PLAYLIST = "https://www.youtube.com/playlist?list=";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Polls `done` every 10 ms; false after `seconds`.
+template <typename Done>
+bool waitUntil(Done done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+struct Captured {
+    std::vector<std::string> entries;
+    std::string out, err;
+};
+
+Captured capturedPlaylistEntries(const std::string& address) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Captured c;
+    c.entries = playlistEntries(address);
+    std::fflush(stdout);
+    c.out = testing::internal::GetCapturedStdout();
+    c.err = testing::internal::GetCapturedStderr();
+    return c;
+}
+
+const std::string ID64 = std::string(64, 'a');
+const std::string ID65 = std::string(65, 'a');
+
+} // namespace
+
+TEST(QueryParam, FindsAWholeParameterWithAValidValue) {
+    const struct {
+        std::string address, name, value;
+    } cases[] = {
+        {"https://www.youtube.com/watch?v=vid_1-x&list=PL123", "list", "PL123"},
+        {"https://www.youtube.com/watch?v=vid_1-x&list=PL123", "v", "vid_1-x"},
+        {"list=PLstart&x=1", "list", "PLstart"},
+        {"https://x.test/?list=PL1#list=other", "list", "PL1"},
+        {"https://x.test/?v=abc&t=10", "v", "abc"},
+        // A parameter named playlist is skipped, and the search goes on.
+        {"https://x.test/watch?playlist=zz&list=PLreal", "list", "PLreal"},
+        {"https://x.test/watch?playlist=zz", "list", ""},
+        {"https://x.test/watch?vv=abc", "v", ""},
+        {"https://x.test/#list=PL1", "list", ""},  // after '#' is no parameter
+        {"https://x.test/?list=" + ID64, "list", ID64},
+        {"https://x.test/?list=" + ID65, "list", ""},
+        {"https://x.test/?list=PL.1", "list", ""},
+        {"https://x.test/?list=", "list", ""},
+        {"https://x.test/?list=PL 1", "list", ""},
+        // The first whole parameter decides, even with a bad value.
+        {"https://x.test/?list=a.b&list=ok", "list", ""},
+        {"https://x.test/", "list", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(queryParam(c.address, c.name), c.value) << c.address << " " << c.name;
+}
+
+TEST(ListKey, NormalisedAddressesAndTheirKeys) {
+    const struct {
+        std::string address, normalized, key;
+    } cases[] = {
+        // A watch link inside a playlist and the playlist share one list.
+        {"https://www.youtube.com/watch?v=vid1&list=PLabc&index=2", PLAYLIST + "PLabc", "list-PLabc"},
+        {PLAYLIST + "PLabc", PLAYLIST + "PLabc", "list-PLabc"},
+        {"https://music.youtube.com/watch?list=PLabc#x", PLAYLIST + "PLabc", "list-PLabc"},
+        // The first "list=" is inside "playlist=": unchanged, yet keyed by the list.
+        {"https://www.youtube.com/watch?playlist=zz&list=PLabc", "https://www.youtube.com/watch?playlist=zz&list=PLabc",
+         "list-PLabc"},
+        {"https://www.youtube.com/watch?v=vid1", "https://www.youtube.com/watch?v=vid1", "video-vid1"},
+        // A list of 65 characters or with a dot counts as absent.
+        {"https://www.youtube.com/watch?v=vid1&list=" + ID65, "https://www.youtube.com/watch?v=vid1&list=" + ID65,
+         "video-vid1"},
+        {"https://www.youtube.com/watch?v=vid1&list=PL.1", "https://www.youtube.com/watch?v=vid1&list=PL.1",
+         "video-vid1"},
+        // FNV-1a of "a", the published test value.
+        {"a", "a", "url-af63dc4c8601ec8c"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(normalizedPlaylistAddress(c.address), c.normalized) << c.address;
+        EXPECT_EQ(listKey(c.normalized), c.key) << c.address;
+    }
+    const std::string other = listKey("https://youtu.be/vid1");
+    EXPECT_EQ(other.size(), 4u + 16u) << other;
+    EXPECT_EQ(other.find_first_not_of("0123456789abcdef", 4), std::string::npos) << other;
+    EXPECT_NE(other, listKey("https://youtu.be/vid2"));
+}
+
+TEST(CacheFolders, AreMadeUnderTheCachesFolderOnEveryCall) {
+    VideoSiteSandbox sandbox;
+    const fs::path expected = fs::path(std::getenv("XDG_CACHE_HOME")) / "orvalis" / "youtube";
+    EXPECT_EQ(cacheRoot(), expected);
+    EXPECT_TRUE(fs::is_directory(expected));
+    fs::remove_all(expected);
+    EXPECT_EQ(listsDir(), expected / "lists");
+    EXPECT_TRUE(fs::is_directory(expected / "lists"));
+}
+
+TEST(ListFile, WriteThenReadGivesTheEntriesBack) {
+    TempFolder tmp;
+    const fs::path path = tmp / "list-x.tsv";
+    const std::vector<std::string> entries = {"ytdl:abc\tFirst song", "ytdl:-dash_id\tTabs\tin\ttitle",
+                                              "ytdl:noTitle", "ytdl:long\t" + std::string(5000, 't'),
+                                              "ytdl:empty\t"};
+    writeListFile(path, entries);
+    EXPECT_EQ(readFile(path), "abc\tFirst song\n-dash_id\tTabs\tin\ttitle\nnoTitle\nlong\t" + std::string(5000, 't') +
+                                  "\nempty\t\n");
+    EXPECT_EQ(readListFile(path), entries);
+    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"list-x.tsv"}));  // no temporary file
+
+    // A second write replaces the list.
+    writeListFile(path, {"ytdl:new\tNew"});
+    EXPECT_EQ(readListFile(path), (std::vector<std::string>{"ytdl:new\tNew"}));
+}
+
+TEST(ListFile, ReadingSkipsBadLinesAndTakesAnyLength) {
+    TempFolder tmp;
+    const std::string title(5000, 'x');
+    writeTextFile(tmp / "l.tsv", "crlf\tWindows line\r\n"
+                                 "bad id\tskipped\n"
+                                 "\n" +
+                                     ID65 + "\tskipped\n" + ID64 + "\t" + title + "\n" +
+                                     "last\tno newline");
+    EXPECT_EQ(readListFile(tmp / "l.tsv"), (std::vector<std::string>{"ytdl:crlf\tWindows line",
+                                                                      "ytdl:" + ID64 + "\t" + title,
+                                                                      "ytdl:last\tno newline"}));
+    EXPECT_TRUE(readListFile(tmp / "missing.tsv").empty());
+}
+
+TEST(ListFile, AFailedWriteKeepsTheOldListAndLeavesNoTemporaryFile) {
+    TempFolder tmp;
+    // The rename cannot replace a folder that holds something.
+    fs::create_directories(tmp / "list.tsv" / "inside");
+    writeListFile(tmp / "list.tsv", {"ytdl:abc\tA"});
+    EXPECT_TRUE(fs::is_directory(tmp / "list.tsv" / "inside"));
+    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"list.tsv"}));
+    // A folder that does not exist: nothing is written.
+    writeListFile(tmp / "missing" / "list.tsv", {"ytdl:abc\tA"});
+    EXPECT_FALSE(fs::exists(tmp / "missing"));
+}
+
+TEST(ListPlaylist, RunsTheListingCommand) {
+    VideoSiteSandbox sandbox;
+    const std::string address = PLAYLIST + "PL1&x='quoted' $HOME";
+    sandbox.env.set("STANDIN_LIST", "abc\tA\n");
+    testing::internal::CaptureStdout();
+    bool ok = false;
+    const auto entries = listPlaylist(address, false, ok);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(entries, (std::vector<std::string>{"ytdl:abc\tA"}));
+    EXPECT_EQ(out, "[youtube] listing " + address + " ...\n");
+    const std::vector<std::vector<std::string>> expected = {
+        {"--flat-playlist", "--yes-playlist", "--no-warnings", "--print", "%(id)s\t%(title)s", address}};
+    EXPECT_EQ(sandbox.calls(), expected);
+}
+
+TEST(ListPlaylist, LineRulesAndStatus) {
+    const std::string title(5000, 'y');
+    const struct {
+        std::string listing;
+        int status;
+        std::vector<std::string> entries;
+        bool ok;
+    } cases[] = {
+        {"abc\tA song\n"
+         "noTab\n"
+         "priv\t[Private video]\n"
+         "del\t[Deleted video]\n"
+         "live\t[Private video] live\n"
+         "bad id\tx\n" +
+             ID65 + "\tx\n"
+                    "\n"
+                    "crlf\tWindows\r\n"
+                    "tabs\ta\tb\n"
+                    "long\t" +
+             title + "\n" + "last\tEnd",
+         0,
+         {"ytdl:abc\tA song", "ytdl:noTab\tnoTab", "ytdl:live\t[Private video] live", "ytdl:crlf\tWindows",
+          "ytdl:tabs\ta\tb", "ytdl:long\t" + title, "ytdl:last\tEnd"},
+         true},
+        // The entries are returned, but a failed run is not ok.
+        {"abc\tA\n", 1, {"ytdl:abc\tA"}, false},
+        {"priv\t[Private video]\nbad id\n", 0, {}, false},
+        {"", 0, {}, false},
+    };
+    for (const auto& c : cases) {
+        VideoSiteSandbox sandbox;
+        sandbox.env.set("STANDIN_LIST", c.listing);
+        sandbox.env.set("STANDIN_STATUS", std::to_string(c.status));
+        testing::internal::CaptureStdout();
+        bool ok = !c.ok;
+        const auto entries = listPlaylist(PLAYLIST + "PL1", true, ok);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // quiet
+        EXPECT_EQ(entries, c.entries) << c.listing.substr(0, 40);
+        EXPECT_EQ(ok, c.ok) << c.listing.substr(0, 40);
+    }
+}
+
+TEST(PlaylistEntries, ListsAnUncachedAddressAndCachesTheList) {
+    const struct {
+        std::string address, normalized, listing, key;
+        bool tip;
+    } cases[] = {
+        {"https://www.youtube.com/watch?v=one&list=PLtwo", PLAYLIST + "PLtwo", "one\tOne\ntwo\tTwo\n", "list-PLtwo",
+         false},
+        {"https://www.youtube.com/watch?v=one", "https://www.youtube.com/watch?v=one", "one\tOne\n", "video-one",
+         true},
+        // One video, but the link names a list: no tip.
+        {PLAYLIST + "PLone", PLAYLIST + "PLone", "one\tOne\n", "list-PLone", false},
+    };
+    const std::string tip =
+        "[youtube] tip: this link is a single video. For a playlist, pass its list= link and put the URL\n"
+        "          in quotes: an unquoted '&' cuts the URL in the shell.\n";
+    for (const auto& c : cases) {
+        VideoSiteSandbox sandbox;
+        sandbox.env.set("STANDIN_LIST", c.listing);
+        const Captured run = capturedPlaylistEntries(c.address);
+        const auto entries = readListFile(listsDir() / (c.key + ".tsv"));
+        EXPECT_EQ(run.entries, entries) << c.address;
+        EXPECT_EQ(readFile(listsDir() / (c.key + ".tsv")), c.listing) << c.address;
+        EXPECT_EQ(run.out, "[youtube] listing " + c.normalized + " ...\n[youtube] " + std::to_string(entries.size()) +
+                               " songs\n" + (c.tip ? tip : ""));
+        ASSERT_EQ(sandbox.calls().size(), 1u);
+        EXPECT_EQ(sandbox.calls()[0].back(), c.normalized);
+    }
+}
+
+TEST(PlaylistEntries, AFailedListingWritesNothing) {
+    for (bool ytDlpThere : {false, true}) {
+        VideoSiteSandbox sandbox(ytDlpThere);
+        sandbox.env.set("STANDIN_LIST", "abc\tA\n");
+        sandbox.env.set("STANDIN_STATUS", "2");
+        const Captured run = capturedPlaylistEntries(PLAYLIST + "PLx");
+        EXPECT_TRUE(namesIn(listsDir()).empty());
+        if (ytDlpThere) {
+            EXPECT_EQ(run.out, "[youtube] listing " + PLAYLIST + "PLx ...\n[youtube] 1 songs\n");
+            continue;
+        }
+        EXPECT_TRUE(run.entries.empty());
+        EXPECT_EQ(run.out, "[youtube] 0 songs\n");
+        EXPECT_EQ(run.err,
+                  "[youtube] yt-dlp not found: install it (e.g. `pipx install yt-dlp`) to play " + PLAYLIST + "PLx\n");
+    }
+}
+
+TEST(PlaylistEntries, ACachedListIsUsedAtOnceAndRefreshedLater) {
+    VideoSiteSandbox sandbox;
+    const fs::path path = listsDir() / "list-PLc.tsv";
+    writeTextFile(path, "old1\tOld one\nold2\tOld two\n");
+    sandbox.env.set("STANDIN_DELAY", "0.2");
+    sandbox.env.set("STANDIN_LIST", "new1\tNew one\n");
+
+    const auto start = std::chrono::steady_clock::now();
+    const Captured run = capturedPlaylistEntries("https://www.youtube.com/watch?v=old1&list=PLc");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_EQ(run.entries, (std::vector<std::string>{"ytdl:old1\tOld one", "ytdl:old2\tOld two"}));
+    EXPECT_EQ(run.out, "[youtube] 2 songs (cached list of " + PLAYLIST + "PLc, refreshing it for next time)\n");
+
+    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "new1\tNew one\n"; }, 10)) << readFile(path);
+    EXPECT_EQ(sandbox.calls().at(0).back(), PLAYLIST + "PLc");
+    EXPECT_TRUE(waitUntil([&] { return namesIn(listsDir()).size() == 1; }, 10));
+}
+
+TEST(PlaylistEntries, AFailedRefreshKeepsTheCachedList) {
+    VideoSiteSandbox sandbox;
+    const fs::path path = listsDir() / "list-PLc.tsv";
+    writeTextFile(path, "old1\tOld one\n");
+    sandbox.env.set("STANDIN_LIST", "new1\tNew one\n");
+    sandbox.env.set("STANDIN_STATUS", "1");
+    const Captured run = capturedPlaylistEntries(PLAYLIST + "PLc");
+    EXPECT_EQ(run.entries.size(), 1u);
+    // The stand-in logs its call as it ends; the refresh then only closes the pipe.
+    ASSERT_TRUE(waitUntil([&] { return sandbox.calls().size() == 1; }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFile(path), "old1\tOld one\n");
+    EXPECT_EQ(namesIn(listsDir()), (std::vector<std::string>{"list-PLc.tsv"}));
+}
+
+TEST(PlaylistEntries, FillTheSongListWithIdsTitledFromTheCache) {
+    VideoSiteSandbox sandbox;
+    sandbox.env.set("STANDIN_LIST", "one\tOne\ntwo\tTwo\n");
+    Library library;
+    testing::internal::CaptureStdout();
+    library.buildSongList({PLAYLIST + "PLx", "ytdl:two", "ytdl:three\tignored", "ytdl:bad id"});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(library.entries, (std::vector<std::string>{"ytdl:one\tOne", "ytdl:two\tTwo", "ytdl:three\tthree"}));
+}
+
+TEST(VideoEntryForId, TakesTheTitleFromTheFirstListInNameOrder) {
+    VideoSiteSandbox sandbox;
+    // Written in reverse name order, so directory order alone would not do.
+    writeTextFile(listsDir() / "list-b.tsv", "abc\tFrom b\nshared\tB\n");
+    writeTextFile(listsDir() / "list-a.tsv", "abcd\tLonger id\nshared\tA\n");
+    writeTextFile(listsDir() / "other.txt", "abc\tNot a list\n");
+    const struct {
+        std::string id, entry;
+    } cases[] = {
+        {"shared", "ytdl:shared\tA"},
+        {"abc", "ytdl:abc\tFrom b"},
+        {"unknown", "ytdl:unknown\tunknown"},
+        {"not valid", ""},
+        {ID65, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(videoEntryForId(c.id), c.entry) << c.id;
+}
+
+TEST(IsDownloaded, NeedsANonEmptyMp3OfAValidId) {
+    VideoSiteSandbox sandbox;
+    writeTextFile(cacheRoot() / "full.mp3", "audio");
+    writeTextFile(cacheRoot() / "empty.mp3", "");  // left by an interrupted download
+    fs::create_directories(cacheRoot() / "folder.mp3");
+    const struct {
+        std::string entry;
+        bool downloaded;
+    } cases[] = {
+        {"ytdl:full\tFull", true},      {"ytdl:full", true},    {"ytdl:empty\tEmpty", false},
+        {"ytdl:missing\tMissing", false}, {"ytdl:folder", false}, {"ytdl:../youtube/full", false},
+        {"full.mp3", false},            {"ytdl", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isDownloaded(c.entry), c.downloaded) << c.entry;
+}
