@@ -48,7 +48,10 @@ std::string toAsciiTitle(const std::string& utf8) {
     size_t i = 0;
     while (i < n) {
         const uint8_t b = byteAt(i);
-        if (b < 0x80) {
+        if (b < 0x20 || b == 0x7F) {
+            folded += '?';  // control characters (tab, newline, escape) never reach a terminal
+            i += 1;
+        } else if (b < 0x80) {
             // A space only when the text so far does not end in one.
             if (b != ' ' || folded.empty() || folded.back() != ' ') folded += static_cast<char>(b);
             i += 1;

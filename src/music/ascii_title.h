@@ -4,6 +4,6 @@
 #include <string>
 
 // Latin letters lose their accents (a few become two letters), typographic
-// quotes and dashes become ASCII, other symbols are dropped, bytes that are not
-// UTF-8 become "?", and runs of spaces collapse into one.
+// quotes and dashes become ASCII, other symbols are dropped, control characters
+// and bytes that are not UTF-8 become "?", and runs of spaces collapse into one.
 std::string toAsciiTitle(const std::string& utf8);

@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -14,12 +15,30 @@ constexpr sf_count_t BLOCK_FRAMES = 4096;
 // load, so the better filter costs little next to the analysis.
 constexpr unsigned long RESAMPLE_QUALITY = SOXR_HQ;
 
+// Rates outside this range are no audio anyone plays: a tiny rate in a broken
+// header would make a few bytes decode to hours at the device rate.
+constexpr int MIN_SAMPLE_RATE = 1000;
+constexpr int MAX_SAMPLE_RATE = 1000000;
+
+// Longer files are refused: no song runs this long, and a forged one must not
+// take gigabytes and minutes.
+constexpr sf_count_t MAX_SECONDS = 3 * 3600;
+
+// The most output reserved up front on the file's word; longer songs grow the
+// vector as they really decode.
+constexpr double MAX_RESERVED_SECONDS = 30 * 60;
+
+// Sample values are limited to this: far above any real master's overs, far
+// below what overflows a square in single precision.
+constexpr float SAMPLE_LIMIT = 4.0f;
+
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 struct SoxrDeleter {
     void operator()(soxr* resampler) const { soxr_delete(resampler); }
 };
+using SoundFile = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 bool isAcceptedFormat(int format) {
     switch (format & SF_FORMAT_TYPEMASK) {
@@ -31,6 +50,35 @@ bool isAcceptedFormat(int format) {
         return true;
     default:
         return false;
+    }
+}
+
+bool isPlayableRate(int64_t rate) { return rate >= MIN_SAMPLE_RATE && rate <= MAX_SAMPLE_RATE; }
+
+// Opens `path` when it is a WAV, FLAC or MP3 file with a playable rate; null otherwise.
+SoundFile openSoundFile(const std::string& path, SF_INFO& info) {
+    info = SF_INFO{};
+    SoundFile file(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file || !isAcceptedFormat(info.format) || info.channels < 1 || !isPlayableRate(info.samplerate))
+        return nullptr;
+    return file;
+}
+
+// Counts the frames that really decode, stopping once there are more than
+// `limit`: a claimed length cannot be trusted.
+sf_count_t countFrames(SNDFILE* file, int channels, sf_count_t limit) {
+    std::vector<float> block(static_cast<size_t>(BLOCK_FRAMES * channels));
+    sf_count_t total = 0, got = 0;
+    while (total <= limit && (got = sf_readf_float(file, block.data(), BLOCK_FRAMES)) > 0) total += got;
+    return total;
+}
+
+// A sample that is not finite becomes silence; the others are held within
+// +-SAMPLE_LIMIT, so one broken sample cannot spoil the analysis of a song.
+void tameSamples(float* values, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const float v = values[i];
+        values[i] = std::isfinite(v) ? std::clamp(v, -SAMPLE_LIMIT, SAMPLE_LIMIT) : 0.0f;
     }
 }
 
@@ -63,15 +111,27 @@ void toStereo(const float* in, int channels, sf_count_t frames, float* stereo) {
 
 bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
     samples.clear();
+    if (!isPlayableRate(sampleRate)) return false;
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file || !isAcceptedFormat(info.format) || info.channels < 1 || info.samplerate < 1 ||
-        sampleRate == 0)
-        return false;
+    SoundFile file = openSoundFile(path, info);
+    if (!file) return false;
 
     const int channels = info.channels;
     const bool resample = static_cast<uint32_t>(info.samplerate) != sampleRate;
     const double ratio = static_cast<double>(sampleRate) / info.samplerate;
+    const sf_count_t maxFrames = MAX_SECONDS * info.samplerate;
+
+    // libsndfile never reads past the length it reports, so a length within the
+    // limit bounds the output. A longer one, or none, is checked by decoding once
+    // without keeping anything (a lying header must not cost the memory of
+    // 3 hours), then the file is read again from the start.
+    sf_count_t frames = info.frames;
+    if (frames <= 0 || frames > maxFrames) {
+        frames = countFrames(file.get(), channels, maxFrames);
+        if (frames > maxFrames) return false;
+        file = openSoundFile(path, info);
+        if (!file || info.channels != channels) return false;
+    }
 
     std::unique_ptr<soxr, SoxrDeleter> resampler;
     if (resample) {
@@ -83,44 +143,55 @@ bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<f
         if (error || !resampler) return false;
     }
 
-    // Reserve the whole output when the file tells its length (a few frames of
-    // slack for the resampler's rounding).
-    if (info.frames > 0) {
-        double outFrames = resample ? std::ceil(static_cast<double>(info.frames) * ratio) + 16.0
-                                    : static_cast<double>(info.frames);
-        samples.reserve(static_cast<size_t>(outFrames) * 2);
-    }
+    // Reserve the expected output (a few frames of slack for the resampler's
+    // rounding), but never more than a bounded length: the file may still lie.
+    const double expectedFrames = resample ? std::ceil(static_cast<double>(frames) * ratio) + 16.0
+                                           : static_cast<double>(frames);
+    const double reservedFrames = std::min(expectedFrames, MAX_RESERVED_SECONDS * sampleRate);
+    samples.reserve(static_cast<size_t>(reservedFrames) * 2);
 
     std::vector<float> block(static_cast<size_t>(BLOCK_FRAMES * channels));
     std::vector<float> stereo(static_cast<size_t>(BLOCK_FRAMES * 2));
-    const size_t outBlockFrames = static_cast<size_t>(std::ceil(BLOCK_FRAMES * ratio)) + 64;
+    // The output block holds one input block's worth at the usual ratios;
+    // steep up-sampling goes through it in several pieces.
+    const size_t outBlockFrames = static_cast<size_t>(std::ceil(BLOCK_FRAMES * std::min(ratio, 4.0))) + 64;
     std::vector<float> converted(resample ? outBlockFrames * 2 : 0);
 
-    // Feeds `frames` stereo frames (null: the end, flush) through the resampler
-    // and appends what comes out.
-    auto convert = [&](const float* in, size_t frames) {
+    // Feeds `count` stereo frames (null: the end, flush) through the resampler
+    // and appends everything that comes out.
+    auto convert = [&](const float* in, size_t count) {
         for (;;) {
             size_t used = 0, made = 0;
-            soxr_process(resampler.get(), in, frames, &used, converted.data(), outBlockFrames, &made);
+            soxr_process(resampler.get(), in, count, &used, converted.data(), outBlockFrames, &made);
             samples.insert(samples.end(), converted.begin(), converted.begin() + made * 2);
-            if (in) {
-                if (used == 0 && made == 0) return;  // nothing moves: never spin
-                in += used * 2;
-                frames -= used;
-                if (frames == 0) return;
-            } else if (made == 0) {
-                return;
+            if (!in) {
+                if (made == 0) return;
+                continue;
             }
+            in += used * 2;
+            count -= used;
+            // Done when the input is taken and the output did not fill the
+            // block; never spin when nothing moves.
+            if ((count == 0 && made < outBlockFrames) || (used == 0 && made == 0)) return;
         }
     };
 
+    sf_count_t decoded = 0;
     for (;;) {
-        sf_count_t got = sf_readf_float(file.get(), block.data(), BLOCK_FRAMES);
+        const sf_count_t got = sf_readf_float(file.get(), block.data(), BLOCK_FRAMES);
         if (got <= 0) break;
+        decoded += got;
+        if (decoded > maxFrames) {
+            samples = std::vector<float>();
+            return false;
+        }
+        tameSamples(block.data(), static_cast<size_t>(got * channels));
         toStereo(block.data(), channels, got, stereo.data());
         if (resample) convert(stereo.data(), static_cast<size_t>(got));
         else samples.insert(samples.end(), stereo.begin(), stereo.begin() + got * 2);
     }
     if (resample) convert(nullptr, 0);
+    // A claimed length far beyond the real one leaves a reserve that nothing uses.
+    if (samples.capacity() > 2 * samples.size()) samples.shrink_to_fit();
     return true;
 }

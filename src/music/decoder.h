@@ -7,6 +7,8 @@
 #include <vector>
 
 // Decodes `path` into `samples` (left, right, left, ...) at `sampleRate`.
-// False when the file cannot be opened or is not WAV, FLAC or MP3; a file that
-// opens but holds no sound gives true with no samples.
+// False when the file cannot be opened or is not WAV, FLAC or MP3, when its rate
+// or `sampleRate` lies outside 1000 Hz to 1 MHz, or when it decodes to more than
+// 3 hours; a file that opens but holds no sound gives true with no samples.
+// Samples that are not finite become 0 and the others are limited to +-4.
 bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples);

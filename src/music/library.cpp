@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "game/random.h"
+#include "music/ascii_title.h"
 #include "music/decoder.h"
 #include "music/downloads.h"
 #include "music/tempo.h"
@@ -104,7 +105,7 @@ std::shared_ptr<Track> loadTrackOrThrow(const std::string& entry, uint32_t sampl
     std::printf("[library] %s  (decode %.0f ms, total %.0f ms)\n"
                 "  bpm %.1f  key %s  bright %.2f  bass %.2f  air %.2f  dyn %.2f  dens %.2f  "
                 "sections %zu  hash %016llx\n",
-                track->title.c_str(), decodeMs, totalMs, traits.bpm,
+                toAsciiTitle(track->title).c_str(), decodeMs, totalMs, traits.bpm,
                 keyName(traits.key, traits.minor).c_str(), traits.bright, traits.bass, traits.air,
                 traits.dyn, traits.dens, traits.sectionStarts.size(),
                 static_cast<unsigned long long>(traits.hash));
@@ -126,9 +127,10 @@ std::shared_ptr<Track> loadTrack(const std::string& entry, uint32_t sampleRate) 
     try {
         return loadTrackOrThrow(entry, sampleRate);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "[library] could not load %s: %s\n", titleOf(entry).c_str(), error.what());
+        std::fprintf(stderr, "[library] could not load %s: %s\n", toAsciiTitle(titleOf(entry)).c_str(),
+                     error.what());
     } catch (...) {
-        std::fprintf(stderr, "[library] could not load %s: unknown error\n", titleOf(entry).c_str());
+        std::fprintf(stderr, "[library] could not load %s: unknown error\n", toAsciiTitle(titleOf(entry)).c_str());
     }
     return nullptr;
 }
@@ -201,7 +203,8 @@ void Library::prefetch(uint64_t seed) {
     std::string entry = takeNext(seed);
     nextTitle = titleOf(entry);
     const bool downloading = isVideoEntry(entry) && !isDownloaded(entry);
-    std::printf("[library] preparing next song: %s%s\n", nextTitle.c_str(), downloading ? " (downloading)" : "");
+    std::printf("[library] preparing next song: %s%s\n", toAsciiTitle(nextTitle).c_str(),
+                downloading ? " (downloading)" : "");
     std::fflush(stdout);
     pending = std::async(std::launch::async, loadTrack, entry, sampleRate);
     queueUpcomingDownloads();

@@ -18,7 +18,8 @@ TEST(AsciiTitle, FoldsTitlesToPrintableAscii) {
         {"\U0001F600 smile \U0001F3B5", " smile "},
         {"\u00bfQu\u00e9?", "Que?"},
         {"many   spaces", "many spaces"},
-        {"tab\t\tkept", "tab\t\tkept"},
+        // Control characters never reach a terminal.
+        {"tab\tnew\nline\x1b[31mred\x7f", "tab?new?line?[31mred?"},
         // Bytes that are not UTF-8.
         {"Caf\xe9", "Caf?"},
         {"\x80stray", "?stray"},

@@ -1,0 +1,262 @@
+// Malformed and hostile song files: forged rates and lengths, broken samples and
+// control characters in file names cost little time and memory, never throw and
+// never spoil the analysis. The program also runs under a virtual-memory limit.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "music/decoder.h"
+#include "music/library.h"
+#include "sound_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t DEVICE_RATE = 48000;
+
+void putLE(std::string& bytes, uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i));
+}
+
+// A canonical WAV file: format 1 is integer PCM, 3 is IEEE float.
+std::string wavBytes(uint32_t rate, int channels, int format, int bits, const std::string& data) {
+    const int blockAlign = channels * bits / 8;
+    std::string bytes = "RIFF";
+    putLE(bytes, 36 + data.size(), 4);
+    bytes += "WAVEfmt ";
+    putLE(bytes, 16, 4);
+    putLE(bytes, format, 2);
+    putLE(bytes, channels, 2);
+    putLE(bytes, rate, 4);
+    putLE(bytes, uint64_t(rate) * blockAlign, 4);
+    putLE(bytes, blockAlign, 2);
+    putLE(bytes, bits, 2);
+    bytes += "data";
+    putLE(bytes, data.size(), 4);
+    return bytes + data;
+}
+
+std::string floatWav(uint32_t rate, const std::vector<float>& mono) {
+    std::string data;
+    for (float v : mono) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        putLE(data, bits, 4);
+    }
+    return wavBytes(rate, 1, 3, 32, data);
+}
+
+// 16-bit mono PCM of a tone that never comes near silence (nothing is trimmed).
+std::string toneWav(uint32_t rate, size_t frames) {
+    std::string data;
+    for (size_t i = 0; i < frames; ++i)
+        putLE(data, static_cast<uint16_t>(static_cast<int16_t>(10000 + 5000 * std::sin(0.05 * i))), 2);
+    return wavBytes(rate, 1, 1, 16, data);
+}
+
+std::vector<float> stereoTone(size_t frames) {
+    std::vector<float> samples(2 * frames);
+    for (size_t i = 0; i < frames; ++i) samples[2 * i] = samples[2 * i + 1] = 0.3f + 0.2f * std::sin(0.05f * i);
+    return samples;
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A one-second 44.1 kHz file written by libsndfile, as bytes.
+std::string encodedSecond(const fs::path& folder, int format, const std::string& name) {
+    const fs::path path = folder / name;
+    if (!writeSoundFile(path, stereoTone(44100), 2, 44100, format)) return {};
+    return readBytes(path);
+}
+
+// FLAC's STREAMINFO follows "fLaC" and a 4-byte block header: the 20-bit rate
+// starts at byte 18, the 36-bit total sample count in the low half of byte 21.
+std::string withFlacRate(std::string flac, uint32_t rate) {
+    flac[18] = static_cast<char>(rate >> 12);
+    flac[19] = static_cast<char>(rate >> 4);
+    flac[20] = static_cast<char>((flac[20] & 0x0F) | ((rate & 0x0F) << 4));
+    return flac;
+}
+
+std::string withFlacTotal(std::string flac, uint64_t total) {
+    flac[21] = static_cast<char>((flac[21] & 0xF0) | ((total >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i) flac[22 + i] = static_cast<char>(total >> (24 - 8 * i));
+    return flac;
+}
+
+// The encoder's first MP3 frame is a Xing frame; its frame count follows the
+// "Xing" tag and its flags.
+std::string withXingFrames(std::string mp3, uint32_t frames) {
+    const size_t tag = mp3.find("Xing");
+    if (tag == std::string::npos) return {};
+    for (int i = 0; i < 4; ++i) mp3[tag + 8 + i] = static_cast<char>(frames >> (24 - 8 * i));
+    return mp3;
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// 12 s of 44.1 kHz clicks at 100 bpm: a decaying 1 kHz burst every 0.6 s.
+std::vector<float> clickTrack() {
+    const int rate = 44100;
+    std::vector<float> samples(12 * rate, 0.0f);
+    const size_t beat = rate * 6 / 10;
+    for (size_t start = 0; start < samples.size(); start += beat)
+        for (size_t i = 0; i < 2000 && start + i < samples.size(); ++i)
+            samples[start + i] = 0.8f * std::exp(-static_cast<float>(i) / 300.0f) * std::sin(2.0f * float(M_PI) * 1000.0f * i / rate);
+    return samples;
+}
+
+bool allFinite(const SongAnalysis& a) {
+    const SongTraits& t = a.traits;
+    for (float v : {t.bpm, t.bright, t.bass, t.air, t.dyn, t.dens})
+        if (!std::isfinite(v)) return false;
+    for (float v : a.energy)
+        if (!std::isfinite(v)) return false;
+    for (const FrameFeatures& f : a.frames)
+        if (!std::isfinite(f.loud) || !std::isfinite(f.onset) || !std::isfinite(f.bass) || !std::isfinite(f.high))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Each file is either refused at once with the usual line or decodes to its
+// real content, whatever its header claims; nothing throws.
+TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
+    TempFolder tmp;
+    const std::string flac = encodedSecond(tmp.path(), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "second.flac");
+    const std::string mp3 = encodedSecond(tmp.path(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "second.mp3");
+    ASSERT_FALSE(flac.empty());
+    ASSERT_FALSE(mp3.empty());
+    const std::string sixteenBytes(16, '\x10');
+    std::string lyingWav = wavBytes(DEVICE_RATE, 1, 1, 16, sixteenBytes);
+    lyingWav.replace(40, 4, "\xF0\xFF\xFF\xFF");  // data chunk of 4 GB
+
+    const size_t refused = 0;
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t frames;     // frames decoded at the device rate; 0: refused
+        double tolerance;  // on the frame count
+    } cases[] = {
+        {"rate 1 Hz.wav", wavBytes(1, 1, 1, 16, sixteenBytes), refused, 0},
+        {"rate 2 Hz.wav", wavBytes(2, 1, 1, 16, sixteenBytes), refused, 0},
+        {"rate 999 Hz.wav", toneWav(999, 999), refused, 0},
+        {"rate 1000 Hz.wav", toneWav(1000, 1000), DEVICE_RATE, 1},
+        {"rate 1000001 Hz.wav", toneWav(1000001, 4096), refused, 0},
+        {"rate 1 Hz.flac", withFlacRate(flac, 1), refused, 0},
+        // Over 3 hours of real 8-bit silence at 1000 Hz (10 MB).
+        {"three hours.wav", wavBytes(1000, 1, 1, 8, std::string(3 * 3600 * 1000 + 1000, '\x80')), refused, 0},
+        {"huge total.flac", withFlacTotal(flac, (uint64_t(1) << 36) - 1), DEVICE_RATE, 1},
+        {"huge xing count.mp3", withXingFrames(mp3, 0xFFFFFFFF), DEVICE_RATE, DEVICE_RATE * 0.05},
+        {"lying data size.wav", lyingWav, 8, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const fs::path path = tmp / c.name;
+        writeTextFile(path, c.bytes);
+
+        std::vector<float> samples;
+        bool decoded = false;
+        EXPECT_NO_THROW(decoded = decodeAudioFile(path.string(), DEVICE_RATE, samples));
+        EXPECT_EQ(decoded, c.frames != refused);
+        EXPECT_NEAR(double(samples.size() / 2), double(c.frames), c.tolerance);
+
+        const auto start = std::chrono::steady_clock::now();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        auto track = loadTrack(path.string(), DEVICE_RATE);
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_LT(millisecondsSince(start), 2000.0);
+        if (c.frames == refused) {
+            EXPECT_FALSE(track);
+            EXPECT_EQ(err, "[library] cannot decode " + path.string() + "\n");
+        } else {
+            ASSERT_TRUE(track) << err;
+            EXPECT_EQ(err, "");
+            EXPECT_NEAR(double(track->samples.size() / 2), double(c.frames), c.tolerance);
+        }
+    }
+}
+
+// One broken sample (not a number, infinite, or absurdly large) in a click
+// track leaves its analysis as it was: tempo, beats, finite descriptors and
+// energy curve.
+TEST(HostileFiles, BrokenSamplesDoNotSpoilTheAnalysis) {
+    TempFolder tmp;
+    const std::vector<float> clean = clickTrack();
+    const size_t middle = clean.size() / 2 + 100;  // between two clicks
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float sample;
+    } cases[] = {
+        {"clean", clean[middle]},
+        {"nan", std::numeric_limits<float>::quiet_NaN()},
+        {"plus inf", inf},
+        {"3e19", 3e19f},
+    };
+
+    std::shared_ptr<Track> reference;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> samples = clean;
+        samples[middle] = c.sample;
+        const fs::path path = tmp / ("clicks " + std::to_string(&c - cases) + ".wav");
+        writeTextFile(path, floatWav(44100, samples));
+        testing::internal::CaptureStdout();
+        auto track = loadTrack(path.string(), DEVICE_RATE);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(track);
+        EXPECT_EQ(out.find("nan"), std::string::npos) << out;  // the summary line's values
+
+        float peak = 0.0f;  // stays NaN once a sample is
+        for (float v : track->samples) peak = std::isfinite(v) ? std::max(peak, std::fabs(v)) : NAN;
+        EXPECT_LE(peak, 4.5f);  // limited to 4, plus the resampler's ringing
+        const SongAnalysis& a = track->analysis;
+        EXPECT_TRUE(allFinite(a));
+        EXPECT_EQ(a.energy.size(), a.frames.size());
+        if (!reference) {
+            reference = track;
+            EXPECT_NEAR(a.traits.bpm, 100.0f, 1.0f);
+            EXPECT_GE(a.beats.size(), 18u);
+            continue;
+        }
+        const SongAnalysis& r = reference->analysis;
+        EXPECT_NEAR(a.traits.bpm, r.traits.bpm, 1.0f);
+        EXPECT_NEAR(double(a.beats.size()), double(r.beats.size()), 2.0);
+        for (auto [mine, expected] : {std::pair{a.traits.bass, r.traits.bass}, {a.traits.air, r.traits.air},
+                                      {a.traits.dyn, r.traits.dyn}, {a.traits.bright, r.traits.bright}})
+            EXPECT_NEAR(mine, expected, 0.1f);
+    }
+}
+
+// Tab, newline and escape in a file name reach the log as '?'.
+TEST(HostileFiles, ControlCharactersInNamesNeverReachTheTerminal) {
+    TempFolder tmp;
+    const fs::path path = tmp / "a\tb\nc\x1b[2Jd.wav";
+    writeTextFile(path, toneWav(DEVICE_RATE, DEVICE_RATE / 2));
+    testing::internal::CaptureStdout();
+    auto track = loadTrack(path.string(), DEVICE_RATE);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->title, "a\tb\nc\x1b[2Jd");
+    EXPECT_EQ(out.rfind("[library] a?b?c?[2Jd  (decode ", 0), 0u) << out;
+}
