@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "renderer/gl_uniforms.h"
+#include "renderer/overlay.h"
 #include "renderer/post.h"
 #include "renderer/render_math.h"
 #include "renderer/renderer.h"
@@ -165,7 +166,7 @@ BlockUniforms makeBlockUniforms(const Renderer& r, const MusicLevels& levels, do
 }
 
 void Renderer::renderFrame(const Game& game, const MusicLevels& levels, bool frozen,
-                           [[maybe_unused]] const std::vector<HudText>& texts, double time,
+                           const std::vector<HudText>& texts, double time,
                            float dt, float fade) {
     advanceFrame(*this, levels, frozen, time, dt);
     keepShapeMesh(*this);
@@ -213,6 +214,6 @@ void Renderer::renderFrame(const Game& game, const MusicLevels& levels, bool fro
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // Empty step until the overlay pass exists: the panels, then the texts.
+    drawHud(*this, texts);
     glDisable(GL_BLEND);
 }

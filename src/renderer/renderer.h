@@ -13,7 +13,9 @@
 #include "game/vec3.h"
 #include "renderer/block_mesh.h"
 #include "renderer/board_instances.h"
+#include "renderer/hud_font.h"
 #include "renderer/hud_text.h"
+#include "renderer/overlay.h"
 #include "renderer/music_levels.h"
 #include "renderer/vec2.h"
 
@@ -158,6 +160,7 @@ struct Renderer {
     std::array<float, 2> lockCenter{};
 
     bool gameOverDim = false;
+    std::vector<HudPanel> panels;  // the viewer's menu rectangles, replaced every frame
 
     float autoExposure = 1.0f;
     float sideLuma = 0.0f;
@@ -175,6 +178,12 @@ struct Renderer {
     float surfClock = 0.0f;
 
     uint64_t rng = RENDERER_RNG_START;
+
+    // The overlay's font, and its laid-out vertices and draws, reused every frame.
+    HudFont hudFont;
+    std::vector<float> overlayVertices;
+    std::vector<float> overlayFill;
+    std::vector<OverlayDraw> overlayDraws;
 
     // The frame's block lists, emptied at the start of every frame; kept here
     // so that frames reuse their storage.

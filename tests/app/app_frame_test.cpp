@@ -7,6 +7,7 @@
 
 #include "app_fixture.h"
 #include "sound_files.h"
+#include "test_frames.h"
 
 namespace {
 
@@ -120,6 +121,31 @@ TEST(AppFrames, PauseDoesNothingBeforeTheFirstSong) {
     press(*app, {GLFW_KEY_P});
     EXPECT_FALSE(app->paused);
     EXPECT_FALSE(app->audio.paused);
+}
+
+// Whole frames with the HUD while playing, paused and after a game, for a
+// reviewer (test-frames/hud-*.png).
+TEST(AppFrames, FramesWithTheHud) {
+    Options options = testOptions({shortSong()});
+    options.width = 320;
+    options.height = 180;
+    AppPtr app = startApp(options);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(waitForSong(*app));
+    for (int k = 0; k < 30; ++k) stepFrame(*app, 1.0f / 30.0f);
+    const auto shoot = [&](const std::string& name) {
+        const std::vector<HudText> texts = app->buildHud(0.0f);
+        EXPECT_GT(texts.size(), 10u);
+        app->renderer.renderFrame(app->game, app->levels, app->paused, texts, app->totalTime, 0.0f, 1.0f);
+        EXPECT_TRUE(app->renderer.saveScreenshot(testFramePath(name)));
+    };
+    shoot("hud-playing");
+    app->paused = true;
+    shoot("hud-paused");
+    app->paused = false;
+    app->game.gameOver = true;
+    app->gameOverTime = 3.0f;
+    shoot("hud-game-over");
 }
 
 } // namespace

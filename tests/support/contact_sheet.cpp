@@ -6,12 +6,12 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
-#include <stb/stb_easy_font.h>
 #pragma GCC diagnostic pop
+
+#include "renderer/hud_font.h"
 
 namespace {
 
@@ -19,16 +19,16 @@ constexpr int LABEL_HEIGHT = 18;  // the strip above each tile
 constexpr int LABEL_SCALE = 1;
 constexpr int GAP = 2;
 
-// Draws `text` in light grey at (x, y) of an RGB image, from stb_easy_font's quads.
-void drawLabel(std::vector<uint8_t>& image, int imageWidth, int imageHeight, int x, int y, const std::string& text) {
-    static char buffer[60000];
-    const int quads = stb_easy_font_print(0, 0, const_cast<char*>(text.c_str()), nullptr, buffer, sizeof buffer);
-    const float* v = reinterpret_cast<const float*>(buffer);
-    for (int q = 0; q < quads; ++q) {
-        // Each vertex is x, y, z and a packed colour: 4 floats.
-        const float* quad = v + q * 16;
-        const int x0 = x + static_cast<int>(quad[0]) * LABEL_SCALE, y0 = y + static_cast<int>(quad[1]) * LABEL_SCALE;
-        const int x1 = x + static_cast<int>(quad[8]) * LABEL_SCALE, y1 = y + static_cast<int>(quad[9]) * LABEL_SCALE;
+// Draws `text` in light grey at (x, y) of an RGB image, bar by bar.
+void drawLabel(HudFont& font, std::vector<uint8_t>& image, int imageWidth, int imageHeight, int x, int y,
+               const std::string& text) {
+    int quads = 0;
+    const HudQuad* q = font.layout(text, quads);
+    for (int i = 0; i < quads; ++i) {
+        const int x0 = x + static_cast<int>(q[i].corners[0].x) * LABEL_SCALE;
+        const int y0 = y + static_cast<int>(q[i].corners[0].y) * LABEL_SCALE;
+        const int x1 = x + static_cast<int>(q[i].corners[2].x) * LABEL_SCALE;
+        const int y1 = y + static_cast<int>(q[i].corners[2].y) * LABEL_SCALE;
         for (int py = std::max(y0, 0); py < std::min(y1, imageHeight); ++py)
             for (int px = std::max(x0, 0); px < std::min(x1, imageWidth); ++px)
                 for (int c = 0; c < 3; ++c) image[3 * (static_cast<size_t>(py) * imageWidth + px) + c] = 230;
@@ -50,12 +50,13 @@ bool writeContactSheet(const std::string& path, const std::vector<ContactTile>& 
     const int width = columns * cellWidth;
     const int height = rows * cellHeight;
     std::vector<uint8_t> image(static_cast<size_t>(width) * height * 3, 24);
+    HudFont font;
 
     for (size_t i = 0; i < tiles.size(); ++i) {
         const ContactTile& t = tiles[i];
         const int left = static_cast<int>(i % columns) * cellWidth;
         const int top = static_cast<int>(i / columns) * cellHeight;
-        drawLabel(image, width, height, left + 3, top + 4, t.label);
+        drawLabel(font, image, width, height, left + 3, top + 4, t.label);
         for (int y = 0; y < t.height; ++y) {
             const uint8_t* from = t.rgb.data() + static_cast<size_t>(y) * t.width * 3;
             uint8_t* to = image.data() + (static_cast<size_t>(top + LABEL_HEIGHT + y) * width + left) * 3;
