@@ -9,6 +9,7 @@
 
 #include "renderer/gl_uniforms.h"
 #include "renderer/overlay.h"
+#include "renderer/particles.h"
 #include "renderer/post.h"
 #include "renderer/render_math.h"
 #include "renderer/renderer.h"
@@ -192,8 +193,9 @@ void Renderer::renderFrame(const Game& game, const MusicLevels& levels, bool fro
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    // Empty step until the particle pass exists: the old scene's layers while a
-    // transition runs (weight 1 - mix), then the new scene's (weight mix).
+    // The old scene's particle layers while a transition runs (weight 1 - mix),
+    // then the new scene's (weight mix).
+    drawParticleLayers(*this, levels);
 
     frameSolid.clear();
     frameGhost.clear();

@@ -28,6 +28,11 @@ inline void setUniform(GLuint program, const char* name, float x, float y, float
     glUniform4f(glGetUniformLocation(program, name), x, y, z, w);
 }
 
+// An array of count floats (float name[count] in the shader).
+inline void setUniform(GLuint program, const char* name, const float* values, int count) {
+    glUniform1fv(glGetUniformLocation(program, name), count, values);
+}
+
 // An array of vec3 (Vec3 is three packed floats).
 template <size_t N>
 void setUniform(GLuint program, const char* name, const std::array<Vec3, N>& v) {

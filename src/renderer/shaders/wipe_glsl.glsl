@@ -8,7 +8,8 @@ float wipeCoord(vec2 n, float aspect, float nz, int shape) {
     float x = n.x;
     float y = n.y;
     float radial = length(vec2(aspect * x, y)) / length(vec2(aspect, 1.0));
-    float theta = atan(y, aspect * x);
+    // atan is undefined at the centre; the C++ atan2 gives 0 there.
+    float theta = max(abs(x), abs(y)) > 0.0 ? atan(y, aspect * x) : 0.0;
     float d;
     if (shape == 1) d = y / 2.0 + 0.5;
     else if (shape == 2) d = 0.5 - y / 2.0;
