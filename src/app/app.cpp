@@ -22,7 +22,7 @@ int App::run() {
     while (frame(glfwGetTime())) {
     }
     shutDown();
-    return 0;
+    return exitStatus;
 }
 
 int App::startUp() {
@@ -119,6 +119,8 @@ void App::prepareRun() {
     // Test switches, read once for the run.
     if (const char* skip = std::getenv("ORV_TEST_SKIP")) testSkipSeconds = readTestSkipSeconds(skip);
     fpsReport = std::getenv("ORV_FPS") != nullptr;
+    if (const char* fx = std::getenv("ORV_FX")) fxSetting = fx;
+    if (const char* at = std::getenv("ORV_FX_AT")) fxAt = std::strtof(at, nullptr);
 }
 
 void App::shutDown() {

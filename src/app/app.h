@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +94,17 @@ struct App {
     double fpsStart = -1.0;        // time of the report's first frame; -1 before it
     int loadFailures = 0;          // failed loads in a row
     float nextLoadTime = 0.0f;     // totalTime from which the next load may start
+    int exitStatus = 0;            // 1 when a capture could not be made
+    // Capture modes.
+    int shotIndex = 0;
+    float shotTimer = 0.0f;
+    std::optional<std::string> fxSetting;  // ORV_FX
+    float fxAt = 6.0f;                     // ORV_FX_AT, seconds before a shot
+    FILE* clipPipe = nullptr;              // the encoder's standard input
+    bool clipOpened = false;               // the encoder was started (or could not be)
+    std::vector<uint8_t> grabbed;          // the last grabbed frame, storage kept
+    int grabbedWidth = 0;
+    int grabbedHeight = 0;
 
     explicit App(Options options);
     App(const App&) = delete;
@@ -115,6 +128,11 @@ struct App {
     // scene's answer to the song.
     void update(float dt);
     void handOverSongs();
+    // Takes a finished load (with its lines), starting the next load when none runs.
+    void collectLoadedSong();
+    // Capture modes do not depend on the machine's speed: they wait for a load
+    // whenever they need the next song.
+    void waitForPendingLoad();
     void advanceSongClock(float dt);
     void applyCommands(float dt);
     void stepGame(float dt);
@@ -144,6 +162,15 @@ struct App {
     void autoplayStep(float dt);
 
     std::vector<HudText> buildHud(float dt);
+
+    // Capture modes.
+    void placeCaptureClock();
+    void captureStep(float dt);
+    void forceEffect();
+    void recordClipFrame();
+    void finishClip();
+    double firstDropTime() const;
+    void printReviewJson() const;
 };
 
 // ORV_TEST_SKIP's period in seconds; 0 (off) unless positive and finite.

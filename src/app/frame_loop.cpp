@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/music_values.h"
+#include "music/ascii_title.h"
 #include "music/queries.h"
 
 namespace {
@@ -57,7 +58,8 @@ bool App::frame(double now) {
                              interactive ? fade : 1.0f);
     }
 
-    // The capture modes read the finished frame here.
+    // The capture modes read the finished frame before it is shown.
+    if (!interactive) captureStep(dt);
 
     glfwSwapBuffers(window);
 
@@ -94,24 +96,19 @@ void App::update(float dt) {
 }
 
 void App::handOverSongs() {
-    if (!nextTrack) {
-        const bool wasLoading = library.pending.valid();
-        nextTrack = library.takeReady();
-        if (nextTrack) {
-            std::printf("[app] next song ready: %s\n", nextTrack->title.c_str());
-            loadFailures = 0;
-        } else if (wasLoading && !library.pending.valid()) {
-            // nextTitle still names the song that failed.
-            std::printf("[app] could not load %s, trying another song\n", library.nextTitle.c_str());
-            couldNotLoadTitle = library.nextTitle;
-            couldNotLoadTime = 4.0f;
-            // The first retry is at once; a list of bad files is not hammered.
-            ++loadFailures;
-            nextLoadTime = totalTime + loadRetryDelay(loadFailures);
+    if (!options.interactive()) {
+        if ((!currentTrack || songEnded()) && !nextTrack) waitForPendingLoad();
+        // A capture with nothing it can load ends instead of waiting forever.
+        const bool nothingLoads = library.entries.empty() ||
+                                  loadFailures >= static_cast<int>(library.entries.size());
+        if (!currentTrack && !nextTrack && nothingLoads) {
+            std::fprintf(stderr, "[capture] no song could be loaded\n");
+            exitStatus = 1;
+            captureFinished = true;
+            return;
         }
-        if (!nextTrack && !library.pending.valid() && !library.entries.empty() && totalTime >= nextLoadTime)
-            library.prefetch(runSeed + static_cast<unsigned>(totalTime * 1000.0f));
     }
+    collectLoadedSong();
 
     if (!currentTrack && nextTrack) {
         playTrack(std::move(nextTrack));
@@ -120,6 +117,32 @@ void App::handOverSongs() {
         skipBannerTime = 0.0f;
         playTrack(std::move(nextTrack));
     }
+}
+
+void App::collectLoadedSong() {
+    if (nextTrack) return;
+    const bool wasLoading = library.pending.valid();
+    nextTrack = library.takeReady();
+    if (nextTrack) {
+        std::printf("[app] next song ready: %s\n", toAsciiTitle(nextTrack->title).c_str());
+        loadFailures = 0;
+    } else if (wasLoading && !library.pending.valid()) {
+        // nextTitle still names the song that failed.
+        std::printf("[app] could not load %s, trying another song\n", toAsciiTitle(library.nextTitle).c_str());
+        couldNotLoadTitle = library.nextTitle;
+        couldNotLoadTime = 4.0f;
+        // The first retry is at once; a list of bad files is not hammered.
+        ++loadFailures;
+        nextLoadTime = totalTime + loadRetryDelay(loadFailures);
+    }
+    if (!nextTrack && !library.pending.valid() && !library.entries.empty() && totalTime >= nextLoadTime)
+        library.prefetch(runSeed + static_cast<unsigned>(totalTime * 1000.0f));
+}
+
+void App::waitForPendingLoad() {
+    if (nextTrack || !library.pending.valid()) return;
+    library.pending.wait();
+    collectLoadedSong();
 }
 
 double App::songDuration() const {
@@ -135,8 +158,9 @@ bool App::songEnded() const {
 
 void App::advanceSongClock(float dt) {
     if (currentTrack && !options.interactive()) {
-        // Capture modes run on a simulated clock, 1/60 s per frame (the clip's
-        // start and the shots' moments place it first).
+        // Capture modes run on a simulated clock, 1/60 s per frame, placed
+        // first for the clip's start and the shots' moments.
+        placeCaptureClock();
         simClock += dt;
         songClock = simClock;
     } else if (currentTrack && audio.device == 0) {
@@ -165,10 +189,10 @@ void App::applyCommands(float dt) {
     if (input.pressed(InputAction::NextSong)) {
         if (nextTrack)
             std::printf("[input] next song pressed (%zu songs, next ready: %s)\n", library.entries.size(),
-                        nextTrack->title.c_str());
+                        toAsciiTitle(nextTrack->title).c_str());
         else
             std::printf("[input] next song pressed (%zu songs, next loading: %s)\n", library.entries.size(),
-                        library.nextTitle.c_str());
+                        toAsciiTitle(library.nextTitle).c_str());
         nextSong = true;
     }
     if (nextSong && library.entries.size() >= 2) {

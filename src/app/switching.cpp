@@ -13,6 +13,7 @@
 #include "game/scene_code.h"
 #include "game/scene_generator.h"
 #include "game/scene_levels.h"
+#include "music/ascii_title.h"
 #include "music/platform.h"
 #include "music/queries.h"
 #include "music/sections.h"
@@ -83,7 +84,7 @@ void App::playTrack(std::shared_ptr<Track> track) {
     musicSpeed = -1.0f;
     lastBeatPos = -1.0;
     simClock = 0.0;
-    std::printf("[app] now playing: %s\n", currentTrack->title.c_str());
+    std::printf("[app] now playing: %s\n", toAsciiTitle(currentTrack->title).c_str());
     ++sceneCounter;
     buildSceneTimeline();
 

@@ -47,8 +47,8 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // Cuts the silence at both ends of interleaved stereo `samples`, keeping 50 ms
-// of it on each side, and reports what was cut.
-void trimSilence(std::vector<float>& samples, uint32_t sampleRate) {
+// of it on each side, and reports what was cut; the seconds cut at the start.
+double trimSilence(std::vector<float>& samples, uint32_t sampleRate) {
     const float threshold = 0.002f;
     const size_t frames = samples.size() / 2;
     const size_t margin = sampleRate / 20;
@@ -62,13 +62,14 @@ void trimSilence(std::vector<float>& samples, uint32_t sampleRate) {
         while (!loud(end - 1)) --end;
     const size_t keepStart = first > margin ? first - margin : 0;
     const size_t keepEnd = std::min(end + margin, frames);
-    if (keepEnd <= keepStart || (first <= margin && end + margin >= frames)) return;
+    if (keepEnd <= keepStart || (first <= margin && end + margin >= frames)) return 0.0;
 
     samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(2 * keepEnd), samples.end());
     samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(2 * keepStart));
     std::printf("[library] trimmed %.2f s of silence at the start, %.2f s at the end\n",
                 static_cast<double>(keepStart) / sampleRate,
                 static_cast<double>(frames - keepEnd) / sampleRate);
+    return static_cast<double>(keepStart) / sampleRate;
 }
 
 std::shared_ptr<Track> loadTrackOrThrow(const std::string& entry, uint32_t sampleRate) {
@@ -89,7 +90,7 @@ std::shared_ptr<Track> loadTrackOrThrow(const std::string& entry, uint32_t sampl
     track->title = titleOf(entry);
     track->sampleRate = sampleRate;
 
-    trimSilence(track->samples, sampleRate);
+    track->leadTrimmed = trimSilence(track->samples, sampleRate);
     const double decodeMs = millisecondsSince(start);
 
     {

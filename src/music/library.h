@@ -18,6 +18,7 @@ struct Track {
     std::string title;            // a video's title, else the file stem
     std::vector<float> samples;   // interleaved stereo (left, right), silence trimmed
     uint32_t sampleRate = 48000;
+    double leadTrimmed = 0.0;     // seconds of silence cut from the file's start
     SongAnalysis analysis;        // of the mono mix
 };
 

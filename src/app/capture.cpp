@@ -1,0 +1,263 @@
+#include "app/capture.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/app.h"
+#include "game/random.h"
+#include "game/scene_code.h"
+#include "music/json_quote.h"
+#include "music/platform.h"
+#include "music/queries.h"
+#include "music/sections.h"
+
+namespace {
+
+constexpr double LEAD_IN = 12.0;           // seconds of play before each shot and before a clip
+constexpr float REVIEW_FILL_AT = 10.5f;    // the review board is filled this far into a shot
+constexpr double PHASE_SHOT_BEFORE_END = 14.0;
+
+// The end of phase i: the next phase's start, or the song's end.
+double phaseEnd(const SceneTimeline& timeline, size_t i, double duration) {
+    return i + 1 < timeline.phases.size() ? timeline.phases[i + 1].start : duration;
+}
+
+} // namespace
+
+std::string clipCommand(const std::string& encoder, int width, int height, double audioStart, double length,
+                        const std::string& song, const std::string& out) {
+    char middle[256];
+    std::snprintf(middle, sizeof middle,
+                  " -y -loglevel error -f rawvideo -pix_fmt rgb24 -s %dx%d -r 60 -i - -ss %.3f -t %.3f -i ", width,
+                  height, audioStart, length);
+    return shellQuote(encoder) + middle + shellQuote(song) +
+           " -map 0:v -map 1:a -vf vflip -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -c:a aac -b:a 192k "
+           "-shortest " +
+           shellQuote(out);
+}
+
+ReviewMoment chooseReviewMoment(uint64_t runSeed, int reviewLevel, const SceneTimeline& timeline, double duration) {
+    uint64_t state = runSeed ^ 0x5ee5ull;
+    rng::next(state);  // x1
+    const uint64_t x2 = rng::next(state);
+    std::vector<int> candidates;
+    for (size_t i = 0; i < timeline.phases.size(); ++i)
+        if (reviewLevel < 0 || timeline.phases[i].level == reviewLevel) candidates.push_back(static_cast<int>(i));
+    if (candidates.empty())
+        for (size_t i = 0; i < timeline.phases.size(); ++i) candidates.push_back(static_cast<int>(i));
+
+    ReviewMoment moment;
+    moment.phase = candidates.empty() ? 0 : candidates[x2 % candidates.size()];
+    if (timeline.phases.empty()) {
+        moment.time = std::min(duration / 2.0, 40.0);
+        return moment;
+    }
+    const float u = rng::uniform(state);  // x3
+    const TimelinePhase& phase = timeline.phases[static_cast<size_t>(moment.phase)];
+    const double end = phaseEnd(timeline, static_cast<size_t>(moment.phase), duration);
+    double t = phase.start + 10.0 + 20.0 * u;
+    if (t > end - 0.5) t = end - 0.5;
+    if (t < phase.start + 1.0) t = phase.start + 1.0;
+    moment.time = t;
+    return moment;
+}
+
+GameEvent madeUpFourRowClear() {
+    GameEvent clear;
+    clear.type = GameEventType::LineClear;
+    clear.count = 4;
+    clear.points = 1200;
+    for (int row = 18; row <= 21; ++row)
+        for (int column = 0; column < BOARD_COLUMNS; ++column) clear.cells.push_back({column, row, (column + row) % 7});
+    return clear;
+}
+
+std::string phaseLevelsText(const SceneTimeline& timeline) {
+    std::string text;
+    char piece[64];
+    for (size_t i = 0; i < timeline.phases.size(); ++i) {
+        std::snprintf(piece, sizeof piece, "%sL%d@%.0f", i == 0 ? "" : " ", timeline.phases[i].level,
+                      timeline.phases[i].start);
+        text += piece;
+    }
+    return text;
+}
+
+double App::firstDropTime() const {
+    const SongAnalysis& analysis = currentTrack->analysis;
+    for (const Section& s : analysis.sections)
+        if (s.type == DROP) return s.start;
+    for (const TimelinePhase& p : timeline.phases)
+        if (p.level == 2) return p.start;
+    return 0.3 * songDuration();
+}
+
+void App::placeCaptureClock() {
+    if (options.clipMode()) {
+        if (clipStart < 0.0) {
+            // The recording is fixed on the first frame with a song.
+            const double drop = firstDropTime();
+            clipStart = std::max(drop - options.clipBefore, 0.0);
+            simClock = std::max(clipStart - LEAD_IN, 0.0);
+            std::printf("[clip] first drop at %.1f s: recording %.1f s .. %.1f s\n", drop, clipStart,
+                        clipStart + options.clipBefore + options.clipAfter);
+        }
+        return;
+    }
+    if (options.phaseShots) {
+        const size_t n = timeline.phases.size();
+        if (n == 0) return;
+        const size_t i = std::min(static_cast<size_t>(shotIndex), n - 1);
+        const double limit = phaseEnd(timeline, i, songDuration()) - PHASE_SHOT_BEFORE_END;
+        if (simClock < limit) simClock = std::max(timeline.phases[i].start, limit);
+        return;
+    }
+    if (options.reviewShot() && reviewPhase < 0) {
+        const ReviewMoment moment = ::chooseReviewMoment(runSeed, options.reviewLevel, timeline, songDuration());
+        reviewPhase = moment.phase;
+        options.shotTime = static_cast<float>(moment.time);
+    }
+    if (simClock < options.shotTime - LEAD_IN) simClock = options.shotTime - LEAD_IN;
+}
+
+void App::printReviewJson() const {
+    const SongAnalysis& analysis = currentTrack->analysis;
+    const bool hasPhases = !timeline.phases.empty();
+    const int phase = hasPhases ? phaseIndexAt(timeline, songClock) : 0;
+    const int level = hasPhases ? timeline.phases[static_cast<size_t>(phase)].level : 1;
+    const float energy = hasPhases ? timeline.phases[static_cast<size_t>(phase)].energy : 0.0f;
+    const char* section =
+        analysis.sections.empty()
+            ? "?"
+            : sectionTypeName(static_cast<unsigned>(analysis.sections[sectionIndexAt(analysis, songClock)].type));
+    std::printf("[review] {\"file\": %s, \"code\": %s, \"scene\": %s, \"song\": %s, \"title\": %s, \"time\": %.1f, "
+                "\"duration\": %.1f, \"level\": %d, \"phase\": %d, \"phases\": %d, \"energy\": %.2f, "
+                "\"section\": %s, \"bpm\": %.0f, \"levels\": %s}\n",
+                jsonQuote(options.reviewShotPath).c_str(), jsonQuote(baseScene.code).c_str(),
+                jsonQuote(renderer.current.description).c_str(), jsonQuote(currentTrack->path).c_str(),
+                jsonQuote(currentTrack->title).c_str(), songClock, songDuration(), level, phase,
+                static_cast<int>(timeline.phases.size()), energy, jsonQuote(section).c_str(),
+                analysis.traits.bpm, jsonQuote(phaseLevelsText(timeline)).c_str());
+    std::fflush(stdout);
+}
+
+void App::captureStep(float dt) {
+    if (options.clipMode()) {
+        if (currentTrack && clipStart >= 0.0 && songClock >= clipStart) recordClipFrame();
+        return;
+    }
+    if (!currentTrack) return;
+    if (options.shotCount <= 0) {
+        captureFinished = true;
+        return;
+    }
+
+    // A forced effect some seconds before each shot, for comparing effects.
+    if (fxSetting) {
+        const float mark = 12.0f - fxAt;
+        if (shotTimer < mark && mark <= shotTimer + dt) forceEffect();
+    }
+    if (options.reviewShot() && shotTimer > REVIEW_FILL_AT && !reviewBoardFilled) {
+        game.fillBoardForReview(runSeed);
+        reviewBoardFilled = true;
+    }
+
+    shotTimer += dt;
+    if (shotTimer <= LEAD_IN) return;
+
+    std::string name = options.reviewShotPath;
+    if (!options.reviewShot()) {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, "%s%02d.png", options.shotsPrefix.c_str(), shotIndex);
+        name = buffer;
+    }
+    if (renderer.saveScreenshot(name)) {
+        if (options.reviewShot()) printReviewJson();
+        std::printf("[shot] %s  <- %s\n", name.c_str(), renderer.current.description.c_str());
+    } else {
+        std::fprintf(stderr, "[shot] could not write %s\n", name.c_str());
+        exitStatus = 1;
+    }
+    ++shotIndex;
+    shotTimer = 0.0f;
+    if (shotIndex >= options.shotCount) {
+        captureFinished = true;
+        return;
+    }
+    if (options.phaseShots) {
+        if (shotIndex >= static_cast<int>(timeline.phases.size())) captureFinished = true;
+        return;
+    }
+    if (options.reviewShot()) return;
+    // Plain shots: every picture a new scene, each song two pictures.
+    newScene(0.01f);
+    if (shotIndex % 2 == 0) {
+        waitForPendingLoad();
+        if (nextTrack) playTrack(std::move(nextTrack));
+    }
+    simClock = 0.0;
+}
+
+void App::forceEffect() {
+    const size_t colon = fxSetting->find(':');
+    const int k = (colon == std::string::npos ? 0 : std::atoi(fxSetting->c_str() + colon + 1)) + shotIndex;
+    if (fxSetting->starts_with("slow")) {
+        renderer.forcedSlowMotionFx = k;
+        renderer.forcedClearFx = -1;
+        game.chargeSlowMotion();
+        return;
+    }
+    renderer.forcedSlowMotionFx = -1;
+    renderer.forcedClearFx = k;
+    // Shown without changing the board.
+    renderer.onGameEvent(madeUpFourRowClear());
+    fourRowBannerTime = 2.4f;
+    fourRowBannerScore = 1200;
+}
+
+void App::recordClipFrame() {
+    renderer.grabFrame(grabbed, grabbedWidth, grabbedHeight);
+    // libx264 takes only even sizes in 4:2:0: the last column and the top row go.
+    const int width = grabbedWidth & ~1;
+    const int height = grabbedHeight & ~1;
+    if (clipPipe == nullptr) {
+        if (clipOpened) return;
+        clipOpened = true;
+        const char* setting = std::getenv("ORVALIS_FFMPEG");
+        const std::string encoder = setting != nullptr ? std::string(setting) : findOnPath("ffmpeg");
+        if (encoder.empty()) {
+            std::fprintf(stderr, "[clip] ffmpeg not found\n");
+            captureFinished = true;
+            return;
+        }
+        // A stopped encoder must end the recording, not the game.
+        std::signal(SIGPIPE, SIG_IGN);
+        const double length = options.clipBefore + options.clipAfter;
+        clipPipe = writeProcess(clipCommand(encoder, width, height, clipStart + currentTrack->leadTrimmed, length,
+                                            currentTrack->path, options.clipPath));
+        if (clipPipe == nullptr) {
+            std::fprintf(stderr, "[clip] could not start ffmpeg\n");
+            captureFinished = true;
+            return;
+        }
+    }
+    // Rows come bottom first: the first `height` rows, `width` pixels of each.
+    bool written = true;
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height && written; ++y)
+        written = std::fwrite(grabbed.data() + static_cast<size_t>(y) * grabbedWidth * 3, 1, rowBytes, clipPipe) ==
+                  rowBytes;
+    const double end = clipStart + options.clipBefore + options.clipAfter;
+    if (!written || songClock >= end || songEnded()) finishClip();
+}
+
+void App::finishClip() {
+    const int status = closeProcess(clipPipe);
+    clipPipe = nullptr;
+    std::printf("[clip] %s %s (%s)\n", status == 0 ? "wrote" : "FAILED", options.clipPath.c_str(),
+                renderer.current.description.c_str());
+    captureFinished = true;
+}

@@ -1,0 +1,31 @@
+// The capture modes: screenshots of different scenes, one per phase of the
+// first song, a review shot with its JSON line, and a video clip around the
+// first drop piped to ffmpeg. Their pure parts are free functions here; the
+// steps that drive the App are App members (capture.cpp).
+#pragma once
+
+#include <string>
+
+#include "game/game.h"
+#include "music/timeline.h"
+
+// The encoder's command line: raw RGB frames of width x height at 60 per
+// second on standard input, the song's audio from `audioStart` for `length`
+// seconds, H.264 and AAC into `out`; every path quoted for the shell.
+std::string clipCommand(const std::string& encoder, int width, int height, double audioStart, double length,
+                        const std::string& song, const std::string& out);
+
+// The review moment: the phase (of the wanted level, any when none has it)
+// and the song time of the shot, drawn from the run seed.
+struct ReviewMoment {
+    int phase = 0;
+    double time = 0.0;
+};
+ReviewMoment chooseReviewMoment(uint64_t runSeed, int reviewLevel, const SceneTimeline& timeline,
+                                double duration);
+
+// The four-row clear shown by a forced clear effect: rows 18 to 21, 1200 points.
+GameEvent madeUpFourRowClear();
+
+// The phases as the review line gives them: "L1@0 L2@31 ...".
+std::string phaseLevelsText(const SceneTimeline& timeline);

@@ -1,0 +1,181 @@
+// The capture modes' rules without a window: the review moment, the clip's
+// reference moment and command, the simulated clocks, the made-up clear and
+// the review line.
+#include "app/capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app_fixture.h"
+#include "game/random.h"
+#include "music/platform.h"
+#include "music/sections.h"
+#include "song_fixture.h"
+
+namespace {
+
+constexpr float FRAME = 1.0f / 60.0f;
+
+SceneTimeline timelineOf(std::initializer_list<std::pair<double, int>> phases) {
+    SceneTimeline t;
+    for (const auto& [start, level] : phases) t.phases.push_back({start, 0.0, level, 0, 0.5f});
+    for (size_t i = 0; i + 1 < t.phases.size(); ++i) t.phases[i].end = t.phases[i + 1].start;
+    return t;
+}
+
+// The draws the review moment takes: x2 for the phase, x3 for the time.
+struct Draws {
+    uint64_t x2;
+    float u;
+};
+Draws drawsFor(uint64_t runSeed) {
+    uint64_t s = runSeed ^ 0x5ee5;
+    rng::next(s);
+    const uint64_t x2 = rng::next(s);
+    const float u = static_cast<float>(rng::next(s) >> 40) / 16777216.0f;
+    return {x2, u};
+}
+
+TEST(ReviewMoment, PhaseAndTime) {
+    const SceneTimeline t = timelineOf({{0, 0}, {20, 2}, {50, 1}, {80, 2}, {110, 0}});
+    for (uint64_t seed : {1ull, 2ull, 77ull}) {
+        const Draws d = drawsFor(seed);
+        // Level 2: one of the two PEAK phases.
+        const int peak = d.x2 % 2 == 0 ? 1 : 3;
+        ReviewMoment m = chooseReviewMoment(seed, 2, t, 130.0);
+        EXPECT_EQ(m.phase, peak) << seed;
+        const double start = t.phases[peak].start;
+        EXPECT_DOUBLE_EQ(m.time, std::min(start + 10.0 + 20.0 * d.u, t.phases[peak].end - 0.5));
+        // Any level: every phase is a candidate; a level no phase has falls back to all.
+        EXPECT_EQ(chooseReviewMoment(seed, -1, t, 130.0).phase, static_cast<int>(d.x2 % 5));
+        EXPECT_EQ(chooseReviewMoment(seed, 7, t, 130.0).phase, static_cast<int>(d.x2 % 5));
+    }
+    // No phases: half the song, at most 40 s.
+    EXPECT_EQ(chooseReviewMoment(5, -1, SceneTimeline{}, 60.0).time, 30.0);
+    EXPECT_EQ(chooseReviewMoment(5, -1, SceneTimeline{}, 100.0).time, 40.0);
+    // A short last phase lowers the time to its end - 0.5; a very short one then raises it to start + 1.
+    const SceneTimeline shortEnd = timelineOf({{0, 0}, {20, 2}});
+    EXPECT_DOUBLE_EQ(chooseReviewMoment(5, 2, shortEnd, 26.0).time, 25.5);
+    EXPECT_DOUBLE_EQ(chooseReviewMoment(5, 2, shortEnd, 21.2).time, 21.0);
+}
+
+TEST(ClipCommand, WordForWord) {
+    EXPECT_EQ(clipCommand("/usr/bin/ffmpeg", 320, 180, 7.95, 3.0, "/songs/it's.mp3", "out dir/clip.mp4"),
+              "'/usr/bin/ffmpeg' -y -loglevel error -f rawvideo -pix_fmt rgb24 -s 320x180 -r 60 -i - -ss 7.950 "
+              "-t 3.000 -i '/songs/it'\\''s.mp3' -map 0:v -map 1:a -vf vflip -c:v libx264 -preset medium -crf 18 "
+              "-pix_fmt yuv420p -c:a aac -b:a 192k -shortest 'out dir/clip.mp4'");
+}
+
+TEST(MadeUpClear, FourBottomRows) {
+    const GameEvent e = madeUpFourRowClear();
+    EXPECT_EQ(e.type, GameEventType::LineClear);
+    EXPECT_EQ(e.count, 4);
+    EXPECT_EQ(e.points, 1200);
+    EXPECT_EQ(e.bonus, 0);
+    EXPECT_FALSE(e.backToBack);
+    EXPECT_EQ(e.column, 0.0f);
+    ASSERT_EQ(e.cells.size(), 40u);
+    EXPECT_EQ(e.cells.front().y, 18);
+    EXPECT_EQ(e.cells.back().y, 21);
+    for (const EventCell& c : e.cells) EXPECT_EQ(c.piece, (c.x + c.y) % 7);
+}
+
+// A windowless App in a capture mode playing a hand-made song.
+AppPtr capturing(Options options, const SongAnalysis& song, double seconds) {
+    options.songs = {};
+    AppPtr app = windowlessApp(std::move(options));
+    app->playTrack(trackWith(song, seconds, "song", "/songs/song.wav"));
+    return app;
+}
+
+TEST(CaptureClocks, FirstDropTime) {
+    Options clip;
+    clip.clipPath = "clip.mp4";
+    testing::internal::CaptureStdout();
+    AppPtr drop = capturing(clip, steadyAnalysis(120, 60, {{0, INTRO, 0.3f}, {12, VERSE, 0.6f}, {31, DROP, 0.9f}}), 60);
+    EXPECT_EQ(drop->firstDropTime(), 31.0);
+    // No DROP: the first PEAK phase (a loud chorus).
+    AppPtr peak = capturing(clip, steadyAnalysis(120, 60, {{0, INTRO, 0.3f}, {25, CHORUS, 0.9f}}), 60);
+    EXPECT_EQ(peak->firstDropTime(), 25.0);
+    // Neither: 30 % of the song.
+    AppPtr none = capturing(clip, steadyAnalysis(120, 50, {{0, VERSE, 0.6f}}), 50);
+    EXPECT_DOUBLE_EQ(none->firstDropTime(), 15.0);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(CaptureClocks, ShotsLeadInAndClipSpan) {
+    // --shot-time 5: the clock starts at 0 and the shot comes 12 s in.
+    Options shots;
+    shots.shotsPrefix = "s";
+    shots.shotCount = 1;
+    shots.shotTime = 5.0f;
+    testing::internal::CaptureStdout();
+    AppPtr app = capturing(shots, steadyAnalysis(120, 60), 60);
+    app->update(FRAME);
+    EXPECT_NEAR(app->songClock, FRAME, 1e-6);
+    // The default 25 s: 12 s of play lead up to the shot.
+    Options later = shots;
+    later.shotTime = 25.0f;
+    AppPtr lead = capturing(later, steadyAnalysis(120, 60), 60);
+    lead->update(FRAME);
+    EXPECT_NEAR(lead->songClock, 13.0 + FRAME, 1e-5);
+
+    // --clip-before 4 with the drop at 2 s: recording from 0 to 10 s.
+    Options clip;
+    clip.clipPath = "clip.mp4";
+    clip.clipBefore = 4.0f;
+    AppPtr clipping = capturing(clip, steadyAnalysis(120, 60, {{0, VERSE, 0.6f}, {2, DROP, 0.9f}}), 60);
+    clipping->update(FRAME);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(clipping->clipStart, 0.0);
+    EXPECT_NE(out.find("[clip] first drop at 2.0 s: recording 0.0 s .. 10.0 s\n"), std::string::npos);
+}
+
+TEST(CaptureClocks, PhaseShotsJumpTowardEachPhase) {
+    Options phases;
+    phases.shotsPrefix = "p";
+    phases.shotCount = 99;
+    phases.phaseShots = true;
+    testing::internal::CaptureStdout();
+    AppPtr app = capturing(phases, steadyAnalysis(120, 90, {{0, INTRO, 0.3f}, {30, DROP, 0.9f}, {80, BREAK, 0.3f}}), 90);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(app->timeline.phases.size(), 3u);
+    // Phase 0 ends at 30: the clock jumps to 16 so that the picture comes 2 s before its end.
+    app->update(FRAME);
+    EXPECT_NEAR(app->songClock, 16.0 + FRAME, 1e-5);
+    // The last phase (80 to 90) is shorter than 14 s: the clock starts at its beginning.
+    app->shotIndex = 2;
+    app->update(FRAME);
+    EXPECT_NEAR(app->songClock, 80.0 + FRAME, 1e-5);
+}
+
+// The review line is JSON with the fourteen keys.
+TEST(ReviewLine, ParsesAsJson) {
+    Options review;
+    review.shotsPrefix = review.reviewShotPath = "/shots/it's \"here\".png";
+    review.shotCount = 1;
+    testing::internal::CaptureStdout();
+    AppPtr app = capturing(review, steadyAnalysis(128, 60, {{0, INTRO, 0.3f}, {31, DROP, 0.9f}}), 60);
+    app->songClock = 40.0;
+    app->printReviewJson();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const size_t at = out.find("[review] ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = out.substr(at + 9, out.find('\n', at) - at - 9);
+    const std::string script =
+        "import json,sys; r = json.loads(sys.stdin.read()); "
+        "print(len(r), r['file'], r['level'], r['phase'], r['phases'], r['section'], r['bpm'], r['levels'], "
+        "r['time'], r['duration'], r['song'], r['title'])";
+    const std::string command = "python3 -c \"" + script + "\"";
+    FILE* pipe = popen(("printf '%s' " + shellQuote(line) + " | " + command).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512] = {};
+    const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
+    pclose(pipe);
+    ASSERT_TRUE(read) << line;
+    EXPECT_EQ(std::string(buffer),
+              "14 /shots/it's \"here\".png 2 1 2 DROP 128 L0@0 L2@31 40.0 60.0 /songs/song.wav song\n");
+}
+
+} // namespace
