@@ -1,17 +1,22 @@
 // One viewer frame: its CPU side without GL (game step, simulated music, the
 // game's events, the hidden menu) over a simulated minute, with heap
 // allocations counted; and a whole frame at 320x180 under the GL driver.
+// The option menu: building it with everything shown, and its overlay pass
+// at 384x576 under the GL driver.
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
 
 #include <glad/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 #include "gl_harness.h"
+#include "renderer/overlay.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -82,7 +87,67 @@ void viewer_wholeFrame320x180(benchmark::State& state) {
 }
 BENCHMARK(viewer_wholeFrame320x180)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The menu at its fullest: typing a 300-character comment (8 lines), a
+// notice, a switched-off value, the pin and ON box under the cursor.
+std::unique_ptr<ViewerState> busyMenu(int height) {
+    auto v = benchViewer();
+    v->framebufferHeight = height;
+    v->options.disabled = true;
+    v->typing = true;
+    v->comment.clear();
+    for (int k = 0; v->comment.size() < 300; ++k) v->comment += k % 7 == 6 ? "caf\xC3\xA9 " : "word ";
+    v->comment.resize(300);
+    v->notice = "SAVED: REBUILD THE GAME TO USE IT";
+    v->noticeSeconds = 2.0f;
+    v->code[FIELD_MOOD] = 1;  // switched off in the compiled list
+    v->pins[FIELD_MOOD] = true;
+    v->hoverRow = 3;
+    v->cursorX = 306;
+    v->cursorY = menuRowTop(3, 1.0f) + 5;
+    return v;
+}
+
+void menu_build(benchmark::State& state) {
+    auto v = busyMenu(900);
+    v->buildMenu();  // warm-up: the lists and strings reach their sizes
+    v->buildMenu();
+    const long before = heapAllocations();
+    long frames = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(v->buildMenu().data());
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(heapAllocations() - before) / frames;
+    state.counters["texts"] = static_cast<double>(v->menu.texts.size());
+    state.counters["panels"] = static_cast<double>(v->renderer.panels.size());
+}
+BENCHMARK(menu_build)->Unit(benchmark::kMicrosecond);
+
+void menu_overlay384x576(benchmark::State& state) {
+    if (!useGlContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    // The harness's window grows to the frame, so that nothing is clipped.
+    GLFWwindow* window = glfwGetCurrentContext();
+    glfwSetWindowSize(window, 384, 576);
+    glfwWaitEventsTimeout(0.2);
+    glfwSwapBuffers(window);
+    auto v = busyMenu(576);
+    v->renderer.init(384, 576);
+    const std::vector<HudText>& texts = v->buildMenu();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, 384, 576);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (auto _ : state) {
+        drawHud(v->renderer, texts);
+        glFinish();
+    }
+    glDisable(GL_BLEND);
+    state.counters["texts"] = static_cast<double>(texts.size());
+    state.counters["panels"] = static_cast<double>(v->renderer.panels.size());
+}
+BENCHMARK(menu_overlay384x576)->Unit(benchmark::kMillisecond);
+
 } // namespace
-
-
-

@@ -1,8 +1,34 @@
 #include "viewer/options_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "game/scene_options.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+// Writes all of text to fd; false on the first failing write.
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return false;
+        if (wrote == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+} // namespace
 
 std::string sceneOptionsPath(const std::string& sourceRoot) {
     return sourceRoot + "/src/scene-options.txt";
@@ -17,4 +43,75 @@ void loadSceneOptionsFile(const std::string& sourceRoot) {
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
     std::fclose(file);
     parseSceneOptions(text);
+}
+
+bool saveSceneOptionsFile(const std::string& sourceRoot, std::string& error) {
+    const std::string path = sceneOptionsPath(sourceRoot);
+    if (!sourceRoot.starts_with('/')) {
+        error = "the source root is not an absolute path";
+        return false;
+    }
+    struct stat folder {};
+    if (::stat((sourceRoot + "/src").c_str(), &folder) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+        error = std::strerror(ENOTDIR);
+        return false;
+    }
+    // The new text goes to a file of its own beside the old one, which it
+    // replaces only once it is complete.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // The replacement keeps the old file's permissions (mkstemp makes it private).
+    struct stat old {};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, formatSceneOptions());
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        error = std::strerror(failure);
+    }
+    return ok;
+}
+
+void ViewerState::toggleShownOption(int row) {
+    if (row < FIRST_OPTION_ROW || row >= MENU_ROWS) return;
+    const int field = row - FIRST_OPTION_ROW;
+    const int value = code[field];
+    if (!isSwitchableOption(field, value)) return;
+
+    const bool on = !isOptionOn(field, value);
+    setOptionOn(field, value, on);
+    // A value switched off stays on screen through new scenes.
+    if (!on) pins[field] = true;
+    // PARTICLES 2 shares the PARTICLES list.
+    const int named = field == FIELD_PARTICLES_2 ? FIELD_PARTICLES : field;
+    std::printf("[orvaview] %s %s %s\n", on ? "enabled" : "disabled", sceneFieldName(named),
+                sceneValueName(field, value).c_str());
+
+    std::string error;
+    if (saveSceneOptionsFile(sourceRoot, error)) {
+        std::printf("  saved in %s (rebuild orvalis to use it in the game)\n", sceneOptionsPath(sourceRoot).c_str());
+        setNotice("SAVED: REBUILD THE GAME TO USE IT", 3.0f);
+    } else {
+        std::fprintf(stderr, "[orvaview] could not save %s: %s\n", sceneOptionsPath(sourceRoot).c_str(),
+                     error.c_str());
+        setNotice("OPTIONS NOT SAVED (NO SOURCES)", 4.0f);
+    }
+    std::fflush(stdout);
+    applyScene(0.6f);
 }

@@ -38,17 +38,6 @@ SectionAndLevel startSectionAndLevel(const ViewerOptions& options) {
     return start;
 }
 
-int hoverRowAt(bool interactive, int windowWidth, bool typing, double fx, double fy, float s) {
-    if (!interactive || windowWidth <= 0 || typing || fx < 16.0 * s || fx > 360.0 * s) return -1;
-    const double row = std::floor((fy - 64.0 * s) / (24.0 * s));
-    return row >= 0.0 && row < MENU_ROWS ? static_cast<int>(row) : -1;
-}
-
-bool sendHoverAt(bool interactive, int windowWidth, double fx, double fy, float s) {
-    return interactive && windowWidth > 0 && fx >= 28.0 * s && fx <= 348.0 * s && fy >= 493.0 * s &&
-           fy <= 519.0 * s;
-}
-
 ViewerState::ViewerState(ViewerOptions opts, std::string root)
     : options(std::move(opts)), sourceRoot(std::move(root)) {
     // A review shot is the plain shot without the menu.
@@ -115,7 +104,7 @@ int ViewerState::startUp() {
         std::fprintf(stderr, "[gl] warning: renderer init reported a GL error\n");
     framebufferWidth = renderedWidth = fbWidth;
     framebufferHeight = renderedHeight = fbHeight;
-    uiScale = std::max(static_cast<float>(fbHeight) / 900.0f, 1.0f);
+    uiScale = menuScale(fbHeight);
     selectedRow = std::clamp(options.select, 0, MENU_ROWS - 1);
 
     loadSceneOptionsFile(sourceRoot);
@@ -153,37 +142,14 @@ bool ViewerState::frame(double now) {
                                    : SHOT_STEP;
     clock += dt;
     glfwPollEvents();
+    // The character of the D press that opened the comment box came in this
+    // poll; a D that typed none (Control+D) must not eat the next one.
+    swallowNextChar = false;
 
-    // Where the cursor is, in framebuffer pixels.
-    double x = 0.0, y = 0.0;
-    int windowWidth = 0, windowHeight = 0;
-    glfwGetCursorPos(window, &x, &y);
-    glfwGetWindowSize(window, &windowWidth, &windowHeight);
-    glfwGetFramebufferSize(window, &framebufferWidth, &framebufferHeight);
-    if (windowWidth > 0 && windowHeight > 0) {
-        const double fx = x * framebufferWidth / windowWidth;
-        const double fy = y * framebufferHeight / windowHeight;
-        hoverRow = hoverRowAt(interactive(), windowWidth, typing, fx, fy, uiScale);
-        sendHover = sendHoverAt(interactive(), windowWidth, fx, fy, uiScale);
-        cursorX = fx;
-        cursorY = fy;
-    } else {
-        hoverRow = -1;
-        sendHover = false;
-    }
+    readCursor();
 
     noticeSeconds = std::max(noticeSeconds - dt, 0.0f);
-    const int status = sendStatus->load();
-    if (status != lastSendStatus) {
-        lastSendStatus = status;
-        if (status == 1) {
-            notice = "SENDING TO THE DASHBOARD...";
-            noticeSeconds = 1e9f;  // until the status changes
-        } else {
-            notice = status == 2 ? "SENT: IN TO PROCESS" : "COULD NOT SEND (SEE THE TERMINAL)";
-            noticeSeconds = 4.0f;
-        }
-    }
+    showSendStatus();
 
     // A review shot shows a freshly filled board, left alone for its last 1.5 s.
     const double before = shotClock;
@@ -219,6 +185,36 @@ bool ViewerState::frame(double now) {
     return true;
 }
 
+void ViewerState::readCursor() {
+    double x = 0.0, y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
+    glfwGetWindowSize(window, &windowWidth, &windowHeight);
+    glfwGetFramebufferSize(window, &framebufferWidth, &framebufferHeight);
+    placeCursor(x, y);
+}
+
+void ViewerState::placeCursor(double x, double y) {
+    if (windowWidth <= 0 || windowHeight <= 0) {
+        hoverRow = -1;
+        sendHover = false;
+        return;
+    }
+    const double fx = x * framebufferWidth / windowWidth;
+    const double fy = y * framebufferHeight / windowHeight;
+    hoverRow = hoverRowAt(interactive(), windowWidth, typing, fx, fy, uiScale);
+    sendHover = sendHoverAt(interactive(), windowWidth, fx, fy, uiScale);
+    cursorX = fx;
+    cursorY = fy;
+}
+
+void ViewerState::showSendStatus() {
+    const int status = sendStatus->status.load();
+    if (status == lastSendStatus) return;
+    lastSendStatus = status;
+    if (status == 1) setNotice("SENDING TO THE DASHBOARD...", 1e9f);  // until the status changes
+    else setNotice(status == 2 ? "SENT: IN TO PROCESS" : "COULD NOT SEND (SEE THE TERMINAL)", 4.0f);
+}
+
 void ViewerState::takeShot() {
     if (!renderer.saveScreenshot(options.shot)) {
         std::fprintf(stderr, "[shot] could not write %s\n", options.shot.c_str());
@@ -236,7 +232,7 @@ void ViewerState::takeShot() {
 
 void ViewerState::shutDown() {
     // A review send still running gets up to a minute to finish.
-    for (int k = 0; k < 600 && sendStatus->load() == 1; ++k)
+    for (int k = 0; k < 600 && sendStatus->status.load() == 1; ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     glfwDestroyWindow(window);
     window = nullptr;

@@ -3,7 +3,6 @@
 // the scene operations the menu and keys call.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -16,15 +15,12 @@
 #include "renderer/hud_text.h"
 #include "renderer/music_levels.h"
 #include "renderer/renderer.h"
+#include "viewer/menu.h"
+#include "viewer/menu_geometry.h"
+#include "viewer/review_sender.h"
 #include "viewer/viewer_options.h"
 
 struct GLFWwindow;
-
-// State of a review send, shared by the viewer and each send thread:
-// 0 idle, 1 sending, 2 sent, 3 failed.
-using SendStatus = std::shared_ptr<std::atomic<int>>;
-
-constexpr int MENU_ROWS = 13;
 
 struct ViewerState {
     ViewerOptions options;
@@ -52,12 +48,13 @@ struct ViewerState {
     double lastBeat = 0.0;
     bool typing = false;
     bool swallowNextChar = false;
+    bool escapeClosedBox = false;  // the ESC held down closed the comment box: its repeats do not quit
     bool sendHover = false;
     bool menuShown = true;
     double cursorX = -1.0;
     double cursorY = -1.0;
     std::string comment;
-    SendStatus sendStatus = std::make_shared<std::atomic<int>>(0);
+    SendStatus sendStatus = std::make_shared<SendTracker>();
     int lastSendStatus = 0;
     float noticeSeconds = 0.0f;
     std::string notice;
@@ -67,12 +64,14 @@ struct ViewerState {
     // Run state of the loop.
     double previousTime = 0.0;
     double shotClock = 0.0;
-    int framebufferWidth = 0;   // as read this frame
+    int windowWidth = 0;        // as read this frame
+    int windowHeight = 0;
+    int framebufferWidth = 0;
     int framebufferHeight = 0;
     int renderedWidth = 0;      // the size last handed to the renderer
     int renderedHeight = 0;
     int exitStatus = 0;
-    std::vector<HudText> menuTexts;  // the frame's overlay texts, storage reused
+    MenuFrame menu;  // the frame's menu texts and panels, storage reused
 
     ViewerState(ViewerOptions options, std::string sourceRoot);
     ViewerState(const ViewerState&) = delete;
@@ -89,14 +88,32 @@ struct ViewerState {
     // Saves the frame just drawn to the shot path with its lines (status 1 when it cannot be written).
     void takeShot();
 
+    // Reads the window's size and cursor for the frame, then places the cursor.
+    void readCursor();
+    // The cursor at window coordinates x, y: in framebuffer pixels, with the
+    // menu row and SEND button under it (sizes as the frame read them).
+    void placeCursor(double x, double y);
+    // The notice for a change of the review send's status since the last frame.
+    void showSendStatus();
     // The frame's game step and simulated music (no GL).
     void gameStep(float dt);
     void simulateMusic(float dt);
 
     // Scene operations.
+    // A new scene drawn with the pinned options kept, applied with 1.2 s.
     void newScene();
+    // Shows the code at the level and prints the scene line.
     void applyScene(float fadeSeconds);
-    // The frame's overlay texts (storage kept from frame to frame).
+    // Steps menu row 0..12 by +1 or -1 (option rows skip switched-off values
+    // unless --disabled) and applies the result.
+    void stepRow(int row, int delta);
+    // Switches the value shown in an option row on or off, saves the options
+    // file and applies the scene again.
+    void toggleShownOption(int row);
+    // Hands the comment to the review tool on a thread of its own.
+    void sendToDashboard();
+    void setNotice(const char* text, float seconds);
+    // The frame's menu texts; its panels go to the renderer. Sets uiScale.
     const std::vector<HudText>& buildMenu();
 
     bool interactive() const { return options.interactive(); }
@@ -114,9 +131,3 @@ struct SectionAndLevel {
 // The section and level the viewer starts with: --section with its usual
 // level, then --level when given.
 SectionAndLevel startSectionAndLevel(const ViewerOptions& options);
-
-// The menu row under the cursor (framebuffer pixels fx, fy) at scale s, -1 for
-// none; only when interactive, with a window, while not typing.
-int hoverRowAt(bool interactive, int windowWidth, bool typing, double fx, double fy, float s);
-// Whether the cursor is over the SEND button.
-bool sendHoverAt(bool interactive, int windowWidth, double fx, double fy, float s);

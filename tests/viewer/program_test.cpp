@@ -3,6 +3,8 @@
 // source root, and both shot modes under Xvfb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,15 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 #include "game/scene_code.h"
 #include "game/scene_options.h"
@@ -47,6 +58,40 @@ std::pair<int, int> pngSize(const fs::path& path) {
                (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
     };
     return {be32(16), be32(20)};
+}
+
+// The PNG at path as RGB rows, top row first; empty when it cannot be read.
+std::vector<uint8_t> loadPng(const std::string& path, int& width, int& height) {
+    int components = 0;
+    uint8_t* data = stbi_load(path.c_str(), &width, &height, &components, 3);
+    if (data == nullptr) return {};
+    std::vector<uint8_t> rgb(data, data + static_cast<size_t>(width) * height * 3);
+    stbi_image_free(data);
+    return rgb;
+}
+
+// A box of pixels, inclusive.
+struct Box {
+    int x0, y0, x1, y1;
+    bool holds(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+// How many pixels differ between two pictures of one size inside each box,
+// and outside all of them (the last count; -1 when they cannot be compared).
+std::vector<int> differences(const std::string& a, const std::string& b, const std::vector<Box>& boxes) {
+    int w = 0, h = 0, w2 = 0, h2 = 0;
+    const std::vector<uint8_t> pa = loadPng(a, w, h), pb = loadPng(b, w2, h2);
+    std::vector<int> counts(boxes.size() + 1, 0);
+    if (pa.empty() || w != w2 || h != h2) return std::vector<int>(boxes.size() + 1, -1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t at = 3 * (static_cast<size_t>(y) * w + x);
+            if (pa[at] == pb[at] && pa[at + 1] == pb[at + 1] && pa[at + 2] == pb[at + 2]) continue;
+            size_t k = 0;
+            while (k < boxes.size() && !boxes[k].holds(x, y)) ++k;
+            ++counts[k];
+        }
+    return counts;
 }
 
 std::string framePath(const std::string& name) {
@@ -164,6 +209,27 @@ TEST(ViewerProgram, Shots) {
     EXPECT_EQ(status[5], 1);
     EXPECT_EQ(runs[5].err(), "[shot] could not write /nonexistent-folder/x.png\n");
     EXPECT_EQ(runs[5].out().find("[shot]"), std::string::npos);
+}
+
+// Menu shots at 384x576, side by side: another selected row changes only the
+// rows, --disabled only the title's right end ("ALL OPTIONS").
+TEST(ViewerProgram, MenuShots) {
+    const std::string common = VIEWER + " --size 384x576 --shot-after 0.5 " + CODE;
+    const std::string plain = framePath("viewer_menu_select0"), other = framePath("viewer_menu_select5_disabled");
+    for (const std::string& path : {plain, other}) fs::remove(path);
+    RunningProgram runs[] = {
+        RunningProgram(common + " --select 0 --shot " + plain),
+        RunningProgram(common + " --select 5 --disabled --shot " + other),
+    };
+    for (RunningProgram& run : runs) ASSERT_EQ(run.waitForExit(240), 0) << run.err();
+
+    // Row r's highlight spans y(r) - 2 .. y(r) + 18 with y(r) = 64 + 24 r, 16 .. 354 across.
+    const auto row = [](int r) { return Box{16, 64 + 24 * r - 2, 354, 64 + 24 * r + 17}; };
+    const std::vector<int> counts = differences(plain, other, {row(0), row(5), Box{250, 28, 348, 46}});
+    EXPECT_GT(counts[0], 100);
+    EXPECT_GT(counts[1], 100);
+    EXPECT_GT(counts[2], 50);
+    EXPECT_EQ(counts[3], 0);
 }
 
 } // namespace

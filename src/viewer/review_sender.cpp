@@ -1,0 +1,71 @@
+#include "viewer/review_sender.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "music/platform.h"
+#include "music/sections.h"
+#include "viewer/viewer.h"
+
+std::string reviewToolPath(const std::string& sourceRoot) {
+    return sourceRoot + "/tools/tallyboard.py";
+}
+
+std::string reviewCommandLine(const std::string& toolPath, const std::string& code, const char* sectionName,
+                              int level, const std::string& comment) {
+    // The section is one of seven fixed upper-case words and the level a digit;
+    // everything else goes through the shell's single quotes.
+    return "python3 " + shellQuote(toolPath) + " add --code " + shellQuote(code) + " --section " + sectionName +
+           " --level " + std::to_string(level) + " --message " + shellQuote(comment);
+}
+
+void beginSend(SendTracker& tracker) {
+    const std::lock_guard lock(tracker.mutex);
+    if (tracker.running == 0) tracker.anyFailed = false;
+    ++tracker.running;
+    tracker.status.store(1, std::memory_order_release);
+}
+
+void endSend(SendTracker& tracker, bool ok) {
+    const std::lock_guard lock(tracker.mutex);
+    if (!ok) tracker.anyFailed = true;
+    if (--tracker.running == 0) tracker.status.store(tracker.anyFailed ? 3 : 2);
+}
+
+void runSendCommand(std::string command, SendStatus status) {
+    const int result = std::system(command.c_str());
+    endSend(*status, result == 0);
+}
+
+bool startSend(std::string command, const SendStatus& status) {
+    beginSend(*status);
+    try {
+        std::thread(runSendCommand, std::move(command), status).detach();
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "[orvaview] could not start the send: %s\n", error.what());
+        endSend(*status, false);
+        return false;
+    }
+    return true;
+}
+
+void ViewerState::sendToDashboard() {
+    if (comment.find_first_not_of(' ') == std::string::npos) return;
+    const std::string tool = reviewToolPath(sourceRoot);
+    std::error_code ignored;
+    if (!std::filesystem::exists(tool, ignored)) {
+        setNotice("NO DASHBOARD TOOL (NEEDS THE SOURCES)", 4.0f);
+        return;
+    }
+    const std::string command = reviewCommandLine(tool, sceneCodeString(code),
+                                                  sectionTypeName(static_cast<unsigned>(section)), level, comment);
+    std::printf("[orvaview] sending to the dashboard: %s\n", comment.c_str());
+    std::fflush(stdout);
+    // A send that could not start keeps the box open with its comment.
+    if (!startSend(command, sendStatus)) return;
+    typing = false;
+    comment.clear();
+}

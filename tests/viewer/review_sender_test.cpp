@@ -1,0 +1,137 @@
+// Sending review comments to a stand-in of the review tool under a temporary
+// source root: the comment's bytes, failures, overlapping sends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "music/sections.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+const std::string CODE = "0003131023000200020104";
+
+struct SenderTest : testing::Test {
+    TempRoot root;
+    fs::path records = root.path() / "records";
+    fs::path release = root.path() / "release";  // ends a held stand-in
+    std::unique_ptr<ViewerState> v;
+
+    void SetUp() override {
+        root.installReviewStub();
+        fs::create_directories(records);
+        // Set before any send thread runs.
+        stub("0", "0");
+        ::setenv("ORV_STUB_RECORD", records.c_str(), 1);
+        v = makeViewer(root.string(), CODE);
+        v->section = CHORUS;
+        v->level = 2;
+    }
+    void TearDown() override { writeTextFile(release, ""); }
+
+    static void stub(const char* delay, const char* status, const std::string& hold = "") {
+        ::setenv("ORV_STUB_DELAY", delay, 1);
+        ::setenv("ORV_STUB_STATUS", status, 1);
+        ::setenv("ORV_STUB_HOLD", hold.c_str(), 1);
+    }
+    std::string send(const std::string& comment) {
+        v->typing = true;
+        v->comment = comment;
+        testing::internal::CaptureStdout();
+        v->sendToDashboard();
+        return testing::internal::GetCapturedStdout();
+    }
+    // The status once no send runs (1 when they outlast the wait).
+    int settledStatus(double seconds = 30.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (v->sendStatus->status.load() == 1 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return v->sendStatus->status.load();
+    }
+    // The recorded run whose message is message, once it is there (and done, when asked).
+    bool waitForCall(const std::string& message, bool done, StubCall& found, double seconds = 30.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            for (const StubCall& call : stubCalls(records))
+                if (call.args.back() == message && (call.done || !done)) {
+                    found = call;
+                    return true;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
+
+// Quotes, $(), backquotes, a backslash, ; & and non-ASCII letters reach the
+// tool as one argument, byte for byte, and run nothing.
+TEST_F(SenderTest, CommentArrivesAsTyped) {
+    const std::string comment = "it's \"quoted\" $(touch " + (root.path() / "x").string() + ") `touch " +
+                                (root.path() / "y").string() + "` back\\slash ; & \xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC "
+                                "\xF0\x9F\x8E\xB5";
+    EXPECT_EQ(send(comment), "[orvaview] sending to the dashboard: " + comment + "\n");
+    EXPECT_FALSE(v->typing);
+    EXPECT_EQ(v->comment, "");
+    EXPECT_EQ(settledStatus(), 2);
+    const std::vector<StubCall> calls = stubCalls(records);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, (std::vector<std::string>{"add", "--code", CODE, "--section", "CHORUS", "--level", "2",
+                                                        "--message", comment}));
+    EXPECT_FALSE(fs::exists(root.path() / "x"));
+    EXPECT_FALSE(fs::exists(root.path() / "y"));
+    v->showSendStatus();
+    EXPECT_EQ(v->notice, "SENT: IN TO PROCESS");
+}
+
+TEST_F(SenderTest, FailedSendShowsInTheMenu) {
+    stub("0", "1");
+    send("bad");
+    EXPECT_EQ(settledStatus(), 3);
+    v->showSendStatus();
+    EXPECT_FLOAT_EQ(v->noticeSeconds, 4.0f);
+    bool shown = false;
+    for (const HudText& t : v->buildMenu()) shown |= t.text == "COULD NOT SEND (SEE THE TERMINAL)";
+    EXPECT_TRUE(shown);
+}
+
+// A fast failing send inside a longer good one: still sending until the
+// longer one ends, then failed.
+TEST_F(SenderTest, OverlappingSends) {
+    stub("0", "0", release.string());  // runs until the test releases it
+    send("slow");
+    StubCall slow, fast;
+    ASSERT_TRUE(waitForCall("slow", false, slow));
+    v->showSendStatus();
+    EXPECT_EQ(v->notice, "SENDING TO THE DASHBOARD...");
+    stub("0", "1");  // the slow run has read its environment
+    send("fast");
+    ASSERT_TRUE(waitForCall("fast", true, fast));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(v->sendStatus->status.load(), 1);
+    writeTextFile(release, "");
+    EXPECT_EQ(settledStatus(), 3);
+    ASSERT_TRUE(waitForCall("slow", true, slow));
+}
+
+// Spaces only, or no tool in the source tree: nothing is sent or printed and
+// the box stays open with the comment.
+TEST_F(SenderTest, NothingToSend) {
+    EXPECT_EQ(send("   "), "");
+    EXPECT_TRUE(v->typing);
+    EXPECT_EQ(v->comment, "   ");
+    EXPECT_EQ(v->noticeSeconds, 0.0f);
+
+    fs::remove(root.path() / "tools/tallyboard.py");
+    EXPECT_EQ(send("a comment"), "");
+    EXPECT_TRUE(v->typing);
+    EXPECT_EQ(v->comment, "a comment");
+    EXPECT_EQ(v->notice, "NO DASHBOARD TOOL (NEEDS THE SOURCES)");
+    EXPECT_FLOAT_EQ(v->noticeSeconds, 4.0f);
+
+    EXPECT_EQ(v->sendStatus->status.load(), 0);
+    EXPECT_TRUE(stubCalls(records).empty());
+}
+
+} // namespace
