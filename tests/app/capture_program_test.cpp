@@ -1,0 +1,275 @@
+// The capture modes of the orvalis program end to end: shots, phase shots, a
+// review shot, video clips checked with ffprobe, and their failures. Every
+// shot takes 12 s of simulated play at 60 frames a second, so these tests are
+// the slowest of the program's; they share songs written once per process.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "demo/song_synth.h"
+#include "music/platform.h"
+#include "program_runner.h"
+#include "sound_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string GAME = ORV_GAME_PROGRAM;
+// Songs and scenes are chosen, the audio device is SDL's dummy one.
+const std::string RUN = "SDL_AUDIODRIVER=dummy " + GAME + " --hidden --seed 5 ";
+// A scene without particle layers keeps the frames cheap under the software renderer.
+const std::string SCENE = " --scene 0000040000000000060004 ";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(prefix)) found.push_back(line);
+    return found;
+}
+
+// Width and height from a PNG file's header.
+std::pair<int, int> pngSize(const fs::path& path) {
+    const std::string bytes = readFile(path);
+    if (bytes.size() < 24) return {0, 0};
+    const auto be32 = [&](size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    return {be32(16), be32(20)};
+}
+
+void writeMono(const fs::path& path, const std::vector<float>& samples) {
+    ASSERT_TRUE(writeSoundFile(path, samples, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+}
+
+// The songs of the tests, written once.
+struct Songs {
+    TempFolder folder;
+    fs::path a = folder / "a.wav";           // 14 s: room for one shot
+    fs::path b = folder / "b.wav";           // 14 s
+    fs::path twoPhases = folder / "two-phases.wav";
+    fs::path peak = folder / "peak.wav";     // has a PEAK phase
+    fs::path clicks = folder / "clicks.wav"; // 10 s, no drop: clipped around 3 s
+    fs::path lateClick = folder / "late-click.wav";
+    fs::path eightA = folder / "eight-a.wav";
+    fs::path eightB = folder / "eight-b.wav";
+
+    Songs() {
+        writeTestSong(a, 14.0);
+        writeTestSong(b, 14.0);
+        writeMono(twoPhases, synth::structuredSong(48000, {2, 2, 2, 8, 2, 2, 2}).samples);
+        writeMono(peak, synth::structuredSong(48000, {3, 3, 3, 6, 3, 3, 3}).samples);
+        writeMono(clicks, synth::clickTrack(120.0, 10.0, 48000, synth::Click::KickAndTick));
+        // 2 s of silence, then a quiet tone with one loud click at 3.0 s, to 5 s.
+        std::vector<float> late = synth::silence(2.0, 48000);
+        synth::append(late, synth::sine(330.0, 3.0, 48000, 0.05f));
+        for (int k = 0; k < 48; ++k) late[3 * 48000 + k] = (k % 2 == 0) ? 0.9f : -0.9f;
+        writeMono(lateClick, late);
+        writeTestSong(eightA, 8.0);
+        writeTestSong(eightB, 8.0);
+    }
+};
+
+const Songs& songs() {
+    static const Songs instance;
+    return instance;
+}
+
+TEST(CaptureProgram, ThreeShotsOnTwoSongs) {
+    TempFolder out;
+    const std::string prefix = (out / "s").string();
+    std::string text, err;
+    const int status = runProgram(RUN + "--size 160x90 --in-order --shot-time 5 --shots " + prefix + " 3 " + SCENE +
+                                      songs().a.string() + " " + songs().b.string(),
+                                  600, text, err);
+    EXPECT_EQ(status, 0) << err;
+    const std::vector<std::string> shots = linesStarting(text, "[shot] ");
+    ASSERT_EQ(shots.size(), 3u) << text;
+    std::vector<std::string> pictures;
+    for (int k = 0; k < 3; ++k) {
+        const fs::path png = out / ("s0" + std::to_string(k) + ".png");
+        EXPECT_EQ(pngSize(png), std::make_pair(160, 90)) << png;
+        EXPECT_TRUE(shots[k].starts_with("[shot] " + png.string() + "  <- ")) << shots[k];
+        pictures.push_back(readFile(png));
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
+    EXPECT_NE(pictures[0], pictures[2]);
+    // The second song starts after the second shot, before the third.
+    const size_t second = text.find("[app] now playing: b");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_GT(second, text.find("s01.png"));
+    EXPECT_LT(second, text.find("s02.png"));
+}
+
+TEST(CaptureProgram, OnePicturePerPhase) {
+    TempFolder out;
+    std::string text, err;
+    EXPECT_EQ(runProgram(RUN + "--size 160x90 --phase-shots " + (out / "p").string() + SCENE +
+                             songs().twoPhases.string(),
+                         600, text, err),
+              0)
+        << err;
+    const std::vector<std::string> levels = linesStarting(text, "[app] scene levels:");
+    ASSERT_EQ(levels.size(), 1u);
+    const int phases = static_cast<int>(std::count(levels[0].begin(), levels[0].end(), '@'));
+    EXPECT_EQ(phases, 2) << levels[0];
+    EXPECT_EQ(static_cast<int>(linesStarting(text, "[shot] ").size()), phases) << text;
+    EXPECT_TRUE(fs::exists(out / "p00.png"));
+    EXPECT_TRUE(fs::exists(out / "p01.png"));
+    EXPECT_FALSE(fs::exists(out / "p02.png"));
+}
+
+// One review picture and one JSON line at a PEAK moment; a second run gives
+// the same picture and line.
+TEST(CaptureProgram, ReviewShotRepeats) {
+    TempFolder out;
+    const std::string command = RUN + "--size 160x90 --review-level 2" + SCENE + songs().peak.string() + " --review-shot ";
+    RunningProgram first(command + (out / "r1.png").string());
+    RunningProgram second(command + (out / "r2.png").string());
+    ASSERT_EQ(first.waitForExit(600), 0) << first.err();
+    ASSERT_EQ(second.waitForExit(600), 0) << second.err();
+    const std::vector<std::string> lines[2] = {linesStarting(first.out(), "[review] "),
+                                               linesStarting(second.out(), "[review] ")};
+    ASSERT_EQ(lines[0].size(), 1u);
+    ASSERT_EQ(lines[1].size(), 1u);
+    EXPECT_NE(lines[0][0].find("\"level\": 2,"), std::string::npos) << lines[0][0];
+    EXPECT_EQ(std::regex_replace(lines[0][0], std::regex("r1\\.png"), "r2.png"), lines[1][0]);
+    EXPECT_EQ(readFile(out / "r1.png"), readFile(out / "r2.png"));
+    std::string parsed, err;
+    ASSERT_EQ(runProgram("python3 -c 'import json,sys; r = json.loads(sys.argv[1][9:]); print(len(r), r[\"level\"])' " +
+                             shellQuote(lines[0][0]),
+                         30, parsed, err),
+              0)
+        << err;
+    EXPECT_EQ(parsed, "14 2\n");
+}
+
+// ffprobe's answer for one field of the clip.
+std::string probe(const fs::path& clip, const std::string& entries, const std::string& streams = "") {
+    std::string out, err;
+    runProgram("ffprobe -v error " + streams + " -show_entries " + entries + " -of csv=p=0 " + clip.string(), 30, out,
+               err);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
+    return out;
+}
+
+TEST(CaptureProgram, ClipWithSound) {
+    TempFolder out;
+    const fs::path clip = out / "clip.mp4";
+    // An odd size gives an even clip: the last column and the top row are dropped.
+    std::string text, err;
+    ASSERT_EQ(runProgram(RUN + "--size 321x181 --clip-before 1 --clip-after 2 --clip " + clip.string() + SCENE +
+                             songs().clicks.string(),
+                         600, text, err),
+              0)
+        << err;
+    // No drop and no PEAK phase: 30 % of the (trimmed) song, recorded from 1 s before to 2 s after.
+    const std::vector<std::string> span = linesStarting(text, "[clip] first drop at ");
+    ASSERT_EQ(span.size(), 1u) << text;
+    double drop = 0, from = 0, to = 0;
+    ASSERT_EQ(std::sscanf(span[0].c_str(), "[clip] first drop at %lf s: recording %lf s .. %lf s", &drop, &from, &to),
+              3);
+    EXPECT_NEAR(drop, 3.0, 0.15);
+    EXPECT_NEAR(from, drop - 1.0, 0.051);
+    EXPECT_NEAR(to, drop + 2.0, 0.051);
+    EXPECT_EQ(linesStarting(text, "[clip] wrote " + clip.string() + " (").size(), 1u) << text;
+    EXPECT_EQ(probe(clip, "stream=codec_name,width,height,pix_fmt,r_frame_rate", "-select_streams v"),
+              "h264,320,180,yuv420p,60/1");
+    EXPECT_EQ(probe(clip, "stream=codec_name", "-select_streams a"), "aac");
+    EXPECT_NEAR(std::stod(probe(clip, "format=duration")), 3.0, 0.1);
+}
+
+// The clip's sound is in step with its picture although the loader cut the
+// song's first 2 s of silence: the click at 3.0 s of the file lands at 1.05 s.
+TEST(CaptureProgram, ClipSoundFollowsTheTrimmedStart) {
+    TempFolder out;
+    const fs::path clip = out / "late.mp4";
+    std::string text, err;
+    ASSERT_EQ(runProgram(RUN + "--size 160x90 --clip-before 30 --clip " + clip.string() + SCENE +
+                             songs().lateClick.string(),
+                         600, text, err),
+              0)
+        << err;
+    ASSERT_EQ(linesStarting(text, "[clip] wrote ").size(), 1u) << text << err;
+    // The loudest moment of the decoded clip's sound.
+    std::string pcm;
+    ASSERT_EQ(runProgram("ffmpeg -v error -i " + clip.string() + " -f s16le -ac 1 -ar 48000 -", 60, pcm, err), 0) << err;
+    size_t loudest = 0;
+    int peak = 0;
+    for (size_t k = 0; k + 1 < pcm.size(); k += 2) {
+        const int v = std::abs(static_cast<int16_t>(static_cast<uint8_t>(pcm[k]) | (pcm[k + 1] << 8)));
+        if (v > peak) peak = v, loudest = k / 2;
+    }
+    EXPECT_NEAR(static_cast<double>(loudest) / 48000.0, 1.05, 0.05);
+    // The recording ends with the song (about 3.05 s after the cut).
+    EXPECT_LT(std::stod(probe(clip, "format=duration")), 3.3);
+}
+
+TEST(CaptureProgram, ClipFailures) {
+    TempFolder out;
+    const std::string clip = " --clip-before 1 --clip-after 2 --size 160x90" + SCENE + songs().clicks.string() +
+                             " --clip ";
+    RunningProgram missing("ORVALIS_FFMPEG= " + RUN + clip + (out / "none.mp4").string());
+    RunningProgram failing("ORVALIS_FFMPEG=/bin/false " + RUN + clip + (out / "false.mp4").string());
+    EXPECT_EQ(missing.waitForExit(600), 0);
+    EXPECT_EQ(missing.err().find("[clip] ffmpeg not found\n") != std::string::npos, true) << missing.err();
+    EXPECT_FALSE(fs::exists(out / "none.mp4"));
+    // A dead encoder ends the recording with the FAILED line, not the program with SIGPIPE.
+    EXPECT_EQ(failing.waitForExit(600), 0) << failing.err();
+    EXPECT_EQ(linesStarting(failing.out(), "[clip] FAILED " + (out / "false.mp4").string()).size(), 1u)
+        << failing.out();
+}
+
+TEST(CaptureProgram, RunsThatCannotCapture) {
+    TempFolder out;
+    writeTextFile(out / "bad.wav", "not audio");
+    std::string text, err;
+    // Nothing loadable: missing files, or files that never load.
+    for (const std::string& songsArg : {(out / "missing.wav").string(), (out / "bad.wav").string()}) {
+        EXPECT_EQ(runProgram(RUN + "--size 160x90 --shots " + (out / "x").string() + " 2 " + songsArg, 120, text, err),
+                  1)
+            << songsArg;
+        EXPECT_NE(err.find("[capture] no song could be loaded\n"), std::string::npos) << err;
+    }
+    // No shot wanted: the run ends as soon as a song plays, without a picture.
+    EXPECT_EQ(runProgram(RUN + "--size 160x90 --shots " + (out / "zero").string() + " 0 " + songs().a.string(), 120,
+                         text, err),
+              0);
+    EXPECT_FALSE(fs::exists(out / "zero00.png"));
+}
+
+// Two 8 s songs with --shot-time 5: the first ends at 8 s of play and the
+// second takes over before the first shot, 12 s in; the shot's folder does
+// not exist, so the shot is reported as not written and the run ends with 1.
+TEST(CaptureProgram, HandOverBeforeTheShotAndAnUnwritableShot) {
+    std::string text, err;
+    EXPECT_EQ(runProgram(RUN + "--size 160x90 --in-order --shot-time 5 --shots /nonexistent-folder/s 1" + SCENE +
+                             songs().eightA.string() + " " + songs().eightB.string(),
+                         600, text, err),
+              1);
+    EXPECT_NE(err.find("[shot] could not write /nonexistent-folder/s00.png\n"), std::string::npos) << err;
+    EXPECT_TRUE(linesStarting(text, "[shot] ").empty());
+    const std::vector<std::string> playing = linesStarting(text, "[app] now playing: ");
+    EXPECT_EQ(playing, (std::vector<std::string>{"[app] now playing: eight-a", "[app] now playing: eight-b"}));
+}
+
+} // namespace
