@@ -14,6 +14,7 @@
 #include "game/scene.h"
 #include "game/scene_code.h"
 #include "gl_harness.h"
+#include "renderer/background.h"
 #include "renderer/frame.h"
 #include "renderer/post.h"
 #include "renderer/renderer.h"
@@ -71,6 +72,7 @@ void frame_cpu_side(benchmark::State& state) {
         r.framePlate.clear();
         r.buildBoardInstances(game, levels, r.frameSolid, r.frameGhost, r.framePlate, time);
         benchmark::DoNotOptimize(makeBlockUniforms(r, levels, time));
+        benchmark::DoNotOptimize(makeBackgroundUniforms(r, levels, time));
         adaptToFrame(r, measureLuminance(readback.data(), 12, 7), 1.0f / 60.0f);
         benchmark::DoNotOptimize(makeCompositeUniforms(r, levels, time, 1.0f));
         instances = r.frameSolid.size() + r.frameGhost.size() + r.framePlate.size();

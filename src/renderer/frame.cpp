@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "renderer/background.h"
 #include "renderer/gl_uniforms.h"
 #include "renderer/overlay.h"
 #include "renderer/particles.h"
@@ -181,11 +182,8 @@ void Renderer::renderFrame(const Game& game, const MusicLevels& levels, bool fro
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
 
-    // Background pass. Until the background styles exist: the scene's
-    // background colour, between its top and bottom.
-    const Vec3 sky = (blended.top + blended.bottom) * 0.5f;
-    glClearColor(sky.x, sky.y, sky.z, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The background: both sides' styles and surfaces, the glow, the front band and the rays.
+    drawBackground(*this, levels, time);
 
     // Every later pass writes premultiplied colour.
     glEnable(GL_DEPTH_TEST);

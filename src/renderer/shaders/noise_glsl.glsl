@@ -58,7 +58,8 @@ vec3 hueTurn(vec3 col, float a) {
 // Distance-like measure of q to a regular polygon of that many sides centred
 // on the origin, one vertex up: it equals the polygon's inner radius on its edge.
 float polyDist(vec2 q, float sides) {
-    float a = atan(q.x, q.y) + 3.14159265;
+    // atan is undefined at the centre, where the distance is 0 at any angle.
+    float a = (max(abs(q.x), abs(q.y)) > 0.0 ? atan(q.x, q.y) : 0.0) + 3.14159265;
     float r = 6.28318531 / sides;
     return cos(floor(0.5 + a / r) * r - a) * length(q);
 }
