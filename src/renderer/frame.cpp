@@ -65,33 +65,47 @@ void setBlockUniforms(GLuint p, const BlockUniforms& u) {
     setUniform(p, "uLightDir", u.lightDir);
 }
 
-// The backplate alone, then the solid blocks, the ghost and the rest of the
-// plate list, each with its own blending, depth writes and culling.
+// The four block draws of blockDraws, each with its own blending, depth
+// writes and culling.
 void drawBlocks(Renderer& r, const MusicLevels& levels, double time) {
     glUseProgram(r.blockProgram);
     setBlockUniforms(r.blockProgram, makeBlockUniforms(r, levels, time));
 
-    const std::vector<BlockInstance>& plate = r.framePlate;
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    drawInstances(r, r.cubeMesh, plate.data(), std::min<size_t>(plate.size(), 1));
-
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_CULL_FACE);
-    glDepthMask(GL_TRUE);
-    drawInstances(r, r.shapeMesh, r.frameSolid.data(), r.frameSolid.size());
-
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
-    drawInstances(r, r.shapeMesh, r.frameGhost.data(), r.frameGhost.size());
-
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (plate.size() > 1) drawInstances(r, r.cubeMesh, plate.data() + 1, plate.size() - 1);
+    for (const BlockDraw& d :
+         blockDraws(r.framePlate.size(), r.frameSolid.size(), r.frameGhost.size())) {
+        const std::vector<BlockInstance>& list = d.list == BlockDraw::List::Plate   ? r.framePlate
+                                                 : d.list == BlockDraw::List::Solid ? r.frameSolid
+                                                                                    : r.frameGhost;
+        if (d.blend == BlockDraw::Blend::Premultiplied) {
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
+        if (d.cullBack) {
+            glEnable(GL_CULL_FACE);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+        const BlockMesh& mesh = d.mesh == BlockDraw::Mesh::Cube ? r.cubeMesh : r.shapeMesh;
+        drawInstances(r, mesh, d.count > 0 ? list.data() + d.first : nullptr, d.count);
+    }
     glBindVertexArray(0);
 }
 
 } // namespace
+
+std::array<BlockDraw, 4> blockDraws(size_t plateCount, size_t solidCount, size_t ghostCount) {
+    using D = BlockDraw;
+    const size_t backplate = std::min<size_t>(plateCount, 1);
+    return {{
+        {D::List::Plate, 0, backplate, D::Mesh::Cube, D::Blend::Premultiplied, false, false},
+        {D::List::Solid, 0, solidCount, D::Mesh::Shape, D::Blend::Alpha, true, true},
+        {D::List::Ghost, 0, ghostCount, D::Mesh::Shape, D::Blend::Alpha, false, false},
+        {D::List::Plate, backplate, plateCount - backplate, D::Mesh::Cube, D::Blend::Premultiplied,
+         false, false},
+    }};
+}
 
 MeshUpkeep meshUpkeep(int builtShape, float builtExponent, int shape, float exponent) {
     if (shape >= FIRST_PROFILE_SHAPE) return {shape != builtShape, shape};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "game/vec3.h"
 #include "renderer/camera.h"
@@ -54,3 +55,25 @@ struct BlockUniforms {
 };
 
 BlockUniforms makeBlockUniforms(const Renderer& r, const MusicLevels& levels, double time);
+
+// One of the four block draws: which instances of which list it draws with
+// which mesh, and the blending, depth writes and culling it draws them with.
+struct BlockDraw {
+    enum class List { Plate, Solid, Ghost };
+    enum class Mesh { Cube, Shape };
+    enum class Blend {
+        Premultiplied,  // (ONE, ONE_MINUS_SRC_ALPHA)
+        Alpha,          // (SRC_ALPHA, ONE_MINUS_SRC_ALPHA)
+    };
+    List list = List::Plate;
+    size_t first = 0;
+    size_t count = 0;  // 0: the draw is skipped, its state still set
+    Mesh mesh = Mesh::Cube;
+    Blend blend = Blend::Premultiplied;
+    bool depthWrite = false;
+    bool cullBack = false;
+};
+
+// In order: the backplate (the plate list's first instance), the solid list,
+// the ghost list and the rest of the plate list.
+std::array<BlockDraw, 4> blockDraws(size_t plateCount, size_t solidCount, size_t ghostCount);

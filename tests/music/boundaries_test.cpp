@@ -175,4 +175,49 @@ TEST(SectionBoundaries, ShortSongHasNoCandidates) {
     EXPECT_EQ(findSectionBoundaries(song).times, (std::vector<double>{0.0, 12.0}));
 }
 
+
+// A departure that is gradual in the distance sense: no beat lies far enough
+// from the window before (max(2 thr, 3)) for a strong departure, so the
+// boundary goes to the split that best separates staying from departed beats.
+// Worked out by hand (every feature column carries the same value v per beat,
+// so each distance is one z-score):
+// - beats up to 99: v = 0.4, every fourth beat 0.6; the window before the
+//   boundary (beats 72..87, the candidate snapping to beat 104 at 52 s) has
+//   mean 0.45 and deviation 0.2 sqrt(3) / 4 = 0.0866, its own distances
+//   0.577 (12 beats) and 1.732 (4 beats), so the 0.9 quantile (position
+//   trunc(0.9 x 15) = 13) is 1.732 and thr = max(1.2 x 1.732, 1.8) = 2.078;
+// - beats 100..105 dip to 1.95 deviations below that mean: 1.8 < dA = 1.95 <
+//   thr, and farther still from the window after (dB 7.1), so not departed;
+// - from beat 106 on v lies 3 deviations above: dA = 3 < 4.157 (no strong
+//   departure) and dB = 0 (the window after has the deviation floor 0.06):
+//   departed.
+// The split with no misplaced beat is beat 106, 53 s, and no boundary is
+// strong. With the threshold at 1.8 the dip would count as departed and the
+// split would fall on beat 100 (50 s). The energy is flat, so nothing moves.
+TEST(SectionBoundaries, GradualDepartureTakesTheBestSplit) {
+    SongAnalysis song;
+    song.hopSeconds = 1.0 / 64.0;
+    song.traits.bpm = 120.0f;
+    song.traits.duration = 120.0f;
+    for (int k = 0; k < 240; ++k) song.beats.push_back(0.5 * k);
+    const float deviation = 0.2f * std::sqrt(3.0f) / 4.0f;
+    const size_t frames = 120 * 64;
+    song.frames.resize(frames);
+    song.energy.assign(frames, 0.5f);
+    for (size_t i = 0; i < frames; ++i) {
+        const size_t beat = i / 32;
+        const float v = beat < 100 ? (beat % 4 == 0 ? 0.6f : 0.4f)
+                        : beat < 106 ? 0.45f - 1.95f * deviation
+                                     : 0.45f + 3.0f * deviation;
+        FrameFeatures& f = song.frames[i];
+        for (float& b : f.bands) b = v;
+        f.loud = 0.5f * v;
+        f.bass = 0.5f;
+    }
+    const SectionBoundaries b = findSectionBoundaries(song);
+    EXPECT_EQ(b.times, (std::vector<double>{0.0, 53.0, 120.0}));
+    EXPECT_TRUE(b.strong.empty());
+    EXPECT_EQ(b.downbeatPhase, 0);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The block program on a real context: single blocks drawn into a float
-// target to check the shading paths (spin, emissive blending, pale ghosts,
-// the soft ceiling, NaN guard), and whole frames of every BLOCKS look.
+// target to check the shading paths (spin, emissive blending, ghosts, the soft
+// ceiling, NaN guard, the looks given by formula, GRADIENT's ramp within the
+// cell), and whole frames of every BLOCKS look.
 #include <gtest/gtest.h>
 
 #include <glad/gl.h>
@@ -275,6 +276,115 @@ TEST_F(ShadingFixture, StyleMixOfOneShowsOnlyTheCurrentLook) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_GE(half[i], std::min(neon[i], solid[i]) - 1e-4f);
         EXPECT_LE(half[i], std::max(neon[i], solid[i]) + 1e-4f);
+    }
+}
+
+namespace {
+
+enum Fragment { CENTRE, MIDDLE, RIM };
+
+// Pixels of the front face of the unit cube drawn straight on (64 x 64 for
+// x and y in -1..1): the face coordinate e = 1 - 2 max(|x|, |y|) is 0.96875 at
+// (32, 32), 0.53125 at (24, 32) and 0.03125 at (16, 32), its screen-space
+// width 0.125, 0.0625 and 0.0625.
+constexpr int FRAGMENT_PIXEL[3][2] = {{32, 32}, {24, 32}, {16, 32}};
+
+} // namespace
+
+// The looks given by formula, and the ghost off pale scenes, at three
+// fragments, for the colour (0.6, 0.3, 0.15) with edge width 0.3, fill 0.5 and
+// ghost alpha 0.4. Expected values by a short python3 script from the written
+// formulas: N = (0, 0, 1), V towards the camera at (0, 0, 10), L the unit
+// light direction, lam = 0.35 + 0.65 N.L, spec = (reflect(-L, N).V)^40,
+// aa = 1.2 x the width of e, edge = 1 - smoothstep(0.3 - aa, 0.3 + aa, e)
+// (0 at the centre and middle, 1 on the rim), edgeGlow = edge +
+// 0.35 exp(-2.5 e / 0.3); then the look's row, x (1 + 0.25 beat), + 0.8 c glow,
+// + 0.8 c flash (1 - 0.6 pale), the soft ceiling cap (1 - exp(-m / cap)) / m
+// with cap mix(1.3, 0.95, pale); for the ghost c (0.9 edgeGlow max(em, 0.5) +
+// 0.06) under the ceiling 1.1 and alpha 0.4 (0.8 edge + 0.25).
+TEST_F(ShadingFixture, FormulaLooksAtChosenFragments) {
+    constexpr int GLASS = 0, WIRE = 2, LANTERN = 3, BREATH = 21, GHOST = -1;
+    struct Case {
+        int look;  // GHOST: a ghost instance
+        Fragment fragment;
+        float pale, legible, emissive, beat, glow, flash;
+        std::array<float, 4> rgba;
+    };
+    const Case cases[] = {
+        {GLASS,  CENTRE, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, {0.32569f, 0.16284f, 0.08142f, 0.50000f}},
+        {GLASS,  RIM, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, {0.78860f, 0.39430f, 0.19715f, 1.00000f}},
+        {GLASS,  MIDDLE, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, {0.42594f, 0.21297f, 0.10649f, 0.82000f}},
+        {SOLID, CENTRE, 0.0f, 0.0f, 1.2f, 0.0f, 0.0f, 0.0f, {0.46853f, 0.23427f, 0.11713f, 1.00000f}},
+        {SOLID, RIM, 0.0f, 0.0f, 1.2f, 0.0f, 0.0f, 0.0f, {0.27500f, 0.13750f, 0.06875f, 1.00000f}},
+        {WIRE, CENTRE, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, {0.01797f, 0.00899f, 0.00449f, 0.10000f}},
+        {WIRE, MIDDLE, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, {0.03224f, 0.01612f, 0.00806f, 0.45000f}},
+        {WIRE, RIM, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, {0.27878f, 0.13939f, 0.06970f, 1.00000f}},
+        {LANTERN, MIDDLE, 0.0f, 0.0f, 1.3f, 0.0f, 0.0f, 0.0f, {0.44218f, 0.22109f, 0.11055f, 0.92000f}},
+        {LANTERN, RIM, 0.0f, 0.0f, 1.3f, 0.0f, 0.0f, 0.0f, {0.29804f, 0.14902f, 0.07451f, 0.92000f}},
+        {NEON, MIDDLE, 0.0f, 0.5f, 0.8f, 0.0f, 0.0f, 0.0f, {0.35390f, 0.17695f, 0.08848f, 0.47500f}},
+        {NEON, CENTRE, 1.0f, 0.0f, 0.8f, 0.0f, 0.0f, 0.0f, {0.38517f, 0.19259f, 0.09629f, 0.60000f}},
+        {BREATH, CENTRE, 0.0f, 0.0f, 1.0f, 0.8f, 0.0f, 0.0f, {0.54459f, 0.27230f, 0.13615f, 0.70000f}},
+        {BREATH, RIM, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.3f, {0.68795f, 0.34398f, 0.17199f, 1.00000f}},
+        {GHOST, CENTRE, 0.0f, 0.0f, 1.4f, 0.0f, 0.0f, 0.0f, {0.03550f, 0.01775f, 0.00887f, 0.10000f}},
+        {GHOST, RIM, 0.0f, 0.0f, 0.3f, 0.0f, 0.0f, 0.0f, {0.32049f, 0.16024f, 0.08012f, 0.42000f}},
+    };
+    BlockTarget t(r);
+    setUniform(r.blockProgram, "uEdgeW", 0.3f);
+    const Vec3 color{0.6f, 0.3f, 0.15f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "look " << c.look << " fragment " << c.fragment << " pale " << c.pale);
+        t.style(c.look, c.look, 1.0f);
+        t.pale(c.pale);
+        setUniform(r.blockProgram, "uLegible", c.legible);
+        setUniform(r.blockProgram, "uEmissive", c.emissive);
+        setUniform(r.blockProgram, "uBeat", c.beat);
+        BlockInstance b = block({1, 1, 1}, color, c.look == GHOST ? 1.0f : 0.0f);
+        b.params[1] = c.flash;
+        b.params[2] = c.glow;
+        t.draw({b}, {0, 0, 0, 0});
+        const auto got = t.at(FRAGMENT_PIXEL[c.fragment][0], FRAGMENT_PIXEL[c.fragment][1]);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.rgba[i], 2e-4f) << "channel " << i;
+    }
+}
+
+// GRADIENT measures the height within the block's own cell: a block centred
+// anywhere, like a preview or a piece between rows, shows the same ramp as a
+// board cell centred on a half-integer height, rising from its bottom to its
+// top without a seam where the world height passes a whole number.
+TEST_F(ShadingFixture, GradientFollowsTheBlocksOwnCell) {
+    constexpr int GRADIENT = 9;
+    constexpr int SIZE = BlockTarget::SIZE;
+    BlockTarget t(r);
+    t.style(GRADIENT, GRADIENT, 1.0f);
+    const Vec3 color{0.2f, 0.5f, 0.9f};
+    // The green channel of column 32 around the row whose lower edge lies at
+    // the block's centre (centres are multiples of 1/32, one pixel).
+    auto profile = [&](float centre, float side, int half) {
+        BlockInstance b = block({side, side, side}, color, 0.0f);
+        b.pos = {0.0f, centre, 0.0f};
+        t.draw({b}, {0, 0, 0, 0});
+        const int row = static_cast<int>(std::lround((centre + 1.0f) * SIZE / 2));
+        std::vector<float> values;
+        for (int d = -half; d < half; ++d) values.push_back(t.at(SIZE / 2, row + d)[1]);
+        return values;
+    };
+    struct Case {
+        float centre;
+        float side;  // a board cell's 0.9, or a preview's 0.62 x 0.9
+    };
+    for (const Case c : {Case{0.0f, 0.9f}, Case{0.3125f, 0.9f}, Case{-0.1875f, 0.9f}, Case{0.0f, 0.558f}}) {
+        SCOPED_TRACE(testing::Message() << "centre " << c.centre << " side " << c.side);
+        // Rows well inside the face, clear of the edge line.
+        const int half = static_cast<int>(0.3f * c.side * SIZE / 2);
+        const std::vector<float> board = profile(0.5f, c.side, half);
+        const std::vector<float> moved = profile(c.centre, c.side, half);
+        for (size_t i = 0; i < moved.size(); ++i) {
+            EXPECT_NEAR(moved[i], board[i], 1e-4f) << "row " << i;
+            if (i > 0) {
+                EXPECT_GT(moved[i], moved[i - 1]) << "row " << i;
+            }
+        }
     }
 }
 

@@ -218,3 +218,88 @@ TEST(BlockShapes, LayerOperations) {
     EXPECT_EQ(s.layers[8].kind, 1);
     EXPECT_EQ(s.layers[8].value, 0.0f);
 }
+
+// The ring layers of the recipes that build their own, as (kind, value,
+// hard), in order from the outline inwards; DOME's bevel is 0.04 (i / 4)^2
+// and its radials 0.34 (1 - t), worked out by hand.
+TEST(BlockShapes, LayersOfTheOwnRecipes) {
+    struct Layer {
+        int kind;
+        float value;
+        bool hard;
+    };
+    struct Recipe {
+        int shape;
+        std::vector<Layer> layers;
+    };
+    const Recipe recipes[] = {
+        {5,  // PILLOW
+         {{0, 0.002f, false}, {0, 0.006f, false}, {0, 0.012f, false}, {0, 0.02f, false}, {0, 0.03f, false},
+          {1, 0.92f, false}, {1, 0.84f, false}, {1, 0.74f, false}, {1, 0.62f, false}, {1, 0.48f, false},
+          {1, 0.32f, false}, {1, 0.16f, false}, {1, 0.0f, false}}},
+        {17,  // RING
+         {{3, 0.01f, false}, {3, 0.04f, false}, {3, 0.09f, false}, {3, 0.16f, false}, {3, 0.25f, false},
+          {3, 0.36f, false}, {3, 0.5f, false}, {3, 0.64f, false}, {3, 0.75f, false}, {3, 0.84f, false},
+          {3, 0.91f, false}, {3, 0.96f, false}, {3, 0.99f, false}, {3, 1.0f, false}}},
+        {11,  // DOME
+         {{0, 0.0025f, false}, {0, 0.01f, false}, {0, 0.0225f, false}, {0, 0.04f, false}, {1, 0.9f, false},
+          {2, 0.34f, true}, {2, 0.33864f, false}, {2, 0.33456f, false}, {2, 0.3264f, false},
+          {2, 0.3128f, false}, {2, 0.2924f, false}, {2, 0.2652f, false}, {2, 0.2312f, false},
+          {2, 0.187f, false}, {2, 0.136f, false}, {2, 0.0748f, false}, {2, 0.0f, false}}},
+        {23,  // ZIGGURAT
+         {{0, 0.09f, true}, {0, 0.15f, true}, {0, 0.24f, true}, {0, 0.3f, true}, {0, 0.39f, true},
+          {0, 0.4f, false}, {1, 0.0f, false}}},
+    };
+    for (const Recipe& recipe : recipes) {
+        SCOPED_TRACE(recipe.shape);
+        const Shape s = makeShape(recipe.shape);
+        ASSERT_EQ(s.layers.size(), recipe.layers.size());
+        for (size_t i = 0; i < s.layers.size(); ++i) {
+            EXPECT_EQ(s.layers[i].kind, recipe.layers[i].kind) << "layer " << i;
+            EXPECT_NEAR(s.layers[i].value, recipe.layers[i].value, 1e-6f) << "layer " << i;
+            EXPECT_EQ(s.layers[i].hard, recipe.layers[i].hard) << "layer " << i;
+        }
+    }
+}
+
+// Point counts and a few points of the outlines built from rays, hulls and
+// fillets, computed by a short python3 script from the recipes in double
+// precision: STAR's ten points filleted (radii 0.07 at the tips, 0.05 between,
+// 8 segments) and subdivided at 0.06; FLOWER's 120 rays to the farthest petal
+// crossing (at least 0.3); SHIELD's hull (Andrew's monotone chain, collinear
+// points dropped) of three circles and the side points, subdivided at 0.04;
+// BLOB's 120 radii.
+TEST(BlockShapes, OutlinePointsOfTheCurvedRecipes) {
+    struct Point {
+        size_t index;
+        Vec2 at;
+    };
+    struct Recipe {
+        int shape;
+        size_t count;
+        std::vector<Point> points;
+    };
+    const Recipe recipes[] = {
+        {13, 120,  // STAR
+         {{0, {0.064750f, 0.349363f}}, {17, {-0.157940f, 0.152669f}}, {48, {-0.288887f, -0.340459f}},
+          {63, {-0.006887f, -0.312225f}}, {90, {0.252104f, -0.120568f}}, {119, {0.082370f, 0.306468f}}}},
+        {16, 120,  // FLOWER
+         {{0, {0.0f, 0.475f}}, {17, {-0.339218f, 0.274693f}}, {48, {-0.279198f, -0.384283f}},
+          {63, {0.064351f, -0.406297f}}, {90, {0.446698f, 0.0f}}, {119, {0.024818f, 0.473563f}}}},
+        {20, 100,  // SHIELD
+         {{0, {-0.46f, 0.12f}}, {14, {-0.276001f, -0.218333f}}, {40, {0.318418f, -0.17f}},
+          {53, {0.46f, 0.155f}}, {75, {0.039f, 0.47f}}, {99, {-0.46f, 0.155f}}}},
+        {21, 120,  // BLOB
+         {{0, {0.472792f, 0.0f}}, {17, {0.268862f, 0.332017f}}, {48, {-0.346298f, 0.2516f}},
+          {63, {-0.435592f, -0.068991f}}, {90, {0.0f, -0.408837f}}, {119, {0.4693f, -0.024595f}}}},
+    };
+    for (const Recipe& recipe : recipes) {
+        SCOPED_TRACE(recipe.shape);
+        const Shape s = makeShape(recipe.shape);
+        ASSERT_EQ(s.outline.size(), recipe.count);
+        for (const Point& p : recipe.points) {
+            EXPECT_NEAR(s.outline[p.index].x, p.at.x, 2e-6f) << "point " << p.index;
+            EXPECT_NEAR(s.outline[p.index].y, p.at.y, 2e-6f) << "point " << p.index;
+        }
+    }
+}

@@ -1,5 +1,5 @@
 // The frame's steps without GL: music levels, mesh upkeep, dimming, clocks
-// and decays, and the block uniforms.
+// and decays, the block uniforms and the block draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -159,4 +159,52 @@ TEST(FrameSteps, BlockUniforms) {
     EXPECT_EQ(u.styleA, 11);
     EXPECT_EQ(u.styleB, 2);
     EXPECT_EQ(u.styleMix, r.mix);
+}
+
+TEST(FrameSteps, BlockDrawsInOrderWithTheirState) {
+    using D = BlockDraw;
+    constexpr auto PLATE = D::List::Plate, SOLID = D::List::Solid, GHOST = D::List::Ghost;
+    constexpr auto CUBE = D::Mesh::Cube, SHAPE = D::Mesh::Shape;
+    constexpr auto PREMULTIPLIED = D::Blend::Premultiplied, ALPHA = D::Blend::Alpha;
+    // The backplate alone (premultiplied, no depth writes, no culling, cube);
+    // the solid list (alpha blending, depth writes, back faces culled, shape);
+    // the ghost list (alpha blending, no depth writes, no culling, shape); the
+    // rest of the plate list (premultiplied, no depth writes, cube).
+    struct Case {
+        size_t plate, solid, ghost;
+        D draws[4];
+    };
+    const Case cases[] = {
+        {5, 30, 4,
+         {{PLATE, 0, 1, CUBE, PREMULTIPLIED, false, false},
+          {SOLID, 0, 30, SHAPE, ALPHA, true, true},
+          {GHOST, 0, 4, SHAPE, ALPHA, false, false},
+          {PLATE, 1, 4, CUBE, PREMULTIPLIED, false, false}}},
+        {1, 12, 0,
+         {{PLATE, 0, 1, CUBE, PREMULTIPLIED, false, false},
+          {SOLID, 0, 12, SHAPE, ALPHA, true, true},
+          {GHOST, 0, 0, SHAPE, ALPHA, false, false},
+          {PLATE, 1, 0, CUBE, PREMULTIPLIED, false, false}}},
+        {0, 0, 2,
+         {{PLATE, 0, 0, CUBE, PREMULTIPLIED, false, false},
+          {SOLID, 0, 0, SHAPE, ALPHA, true, true},
+          {GHOST, 0, 2, SHAPE, ALPHA, false, false},
+          {PLATE, 0, 0, CUBE, PREMULTIPLIED, false, false}}},
+    };
+    for (const Case& c : cases) {
+        const std::array<D, 4> draws = blockDraws(c.plate, c.solid, c.ghost);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(testing::Message() << "lists " << c.plate << ", " << c.solid << ", " << c.ghost
+                                            << ", draw " << i);
+            const D& got = draws[i];
+            const D& want = c.draws[i];
+            EXPECT_EQ(got.list, want.list);
+            EXPECT_EQ(got.first, want.first);
+            EXPECT_EQ(got.count, want.count);
+            EXPECT_EQ(got.mesh, want.mesh);
+            EXPECT_EQ(got.blend, want.blend);
+            EXPECT_EQ(got.depthWrite, want.depthWrite);
+            EXPECT_EQ(got.cullBack, want.cullBack);
+        }
+    }
 }

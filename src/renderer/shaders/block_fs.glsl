@@ -9,6 +9,7 @@ in vec3 vWorld;
 centroid in vec4 vEdge;
 in vec4 vCol;
 in vec4 vPar;  // kind, flash, glow, rand
+flat in float vCentreY;  // the instance's centre height
 
 out vec4 fragColor;
 
@@ -188,10 +189,16 @@ vec4 shade(int style, vec3 c) {
         a = mix(mix(0.62, 0.9, P), 1.0, gEdge);
         break;
     }
-    case 9:  // GRADIENT: bright top, deep bottom within the row
-        rgb = c * mix(0.3, 1.25, smoothstep(0.0, 1.0, fract(vWorld.y))) * (0.55 + 0.45 * gLam) +
+    case 9: {  // GRADIENT: bright top, deep bottom within the block's own cell
+        // Height in the unit cell around the instance's centre: 0 at its bottom,
+        // 1 at its top, so it never wraps inside a preview or a block between
+        // rows. For a cell at rest on the board (centre k + 0.5) it is exactly
+        // fract(world y), samples beyond the cell included.
+        float rise = fract(vWorld.y - (vCentreY - 0.5));
+        rgb = c * mix(0.3, 1.25, smoothstep(0.0, 1.0, rise)) * (0.55 + 0.45 * gLam) +
               0.25 * gSpec + 0.3 * c * gEdge * em;
         break;
+    }
     case 10: {  // DOUBLE: two outline rings
         float lines = max(gEdge, lineMask(gE - 3.0 * uEdgeW, 0.5 * uEdgeW, gAA));
         vec3 dark = c * (0.08 + 0.15 * gLam) + c * lines * (0.6 + 1.2 * em);

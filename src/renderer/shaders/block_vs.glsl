@@ -17,6 +17,7 @@ out vec3 vWorld;
 centroid out vec4 vEdge;
 out vec4 vCol;
 out vec4 vPar;
+flat out float vCentreY;  // the instance's centre height, for looks measured within the cell
 
 void main() {
     float kind = iParams.x;
@@ -37,4 +38,5 @@ void main() {
     vEdge = aEdge;
     vCol = iColor;
     vPar = iParams;
+    vCentreY = iPos.y;
 }
