@@ -16,6 +16,7 @@
 #include "gl_harness.h"
 #include "renderer/background.h"
 #include "renderer/frame.h"
+#include "renderer/frame_decorations.h"
 #include "renderer/post.h"
 #include "renderer/renderer.h"
 
@@ -34,7 +35,7 @@ Game fullBoard() {
     return game;
 }
 
-Scene benchScene(int palette, int blocks) {
+Scene benchScene(int palette, int blocks, int frame = frame_style::OUTLINE) {
     SceneCode code;
     code[FIELD_PALETTE] = palette;
     code[FIELD_HUE] = 7;
@@ -42,19 +43,24 @@ Scene benchScene(int palette, int blocks) {
     code[FIELD_PARTICLES] = 1;
     code[FIELD_BLOCKS] = blocks;
     code[FIELD_SHAPE] = 1;
+    code[FIELD_FRAME] = frame;
     return expandScene(code);
 }
 
-// The CPU steps of renderFrame; range(0) = 1 keeps a wipe transition running.
+// The CPU steps of renderFrame; range(0) = 1 keeps a wipe transition running,
+// 2 the same wipe from the frame style VINES to WAVES (both styles built).
 void frame_cpu_side(benchmark::State& state) {
     const bool wiping = state.range(0) != 0;
+    const bool frames = state.range(0) == 2;
     const Game game = fullBoard();
     Renderer r;
     r.width = 1600;
     r.height = 900;
-    r.setScene(benchScene(1, 1), false, 0, 0.0f, 0.0f);
+    r.setScene(benchScene(1, 1, frames ? frame_style::VINES : frame_style::OUTLINE), false, 0, 0.0f,
+               0.0f);
     if (wiping) {
-        r.setScene(benchScene(3, 11), true, 8, 1e9f, 0.5f);
+        r.setScene(benchScene(3, 11, frames ? frame_style::WAVES : frame_style::OUTLINE), true, 8,
+                   1e9f, 0.5f);
         r.progress = 0.5f;  // a transition too long to end while measured
     }
     const MusicLevels levels;
@@ -78,9 +84,9 @@ void frame_cpu_side(benchmark::State& state) {
         instances = r.frameSolid.size() + r.frameGhost.size() + r.framePlate.size();
     }
     state.counters["instances"] = static_cast<double>(instances);
-    state.SetLabel(wiping ? "mid-wipe" : "idle");
+    state.SetLabel(frames ? "mid-wipe, VINES -> WAVES" : wiping ? "mid-wipe" : "idle");
 }
-BENCHMARK(frame_cpu_side)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(frame_cpu_side)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A whole frame (renderFrame and the driver's work) at range(0) x range(1).
 void frame_gl(benchmark::State& state) {

@@ -6,6 +6,7 @@
 
 #include "game/color.h"
 #include "game/game.h"
+#include "renderer/frame_decorations.h"
 #include "renderer/render_math.h"
 #include "renderer/renderer.h"
 
@@ -135,10 +136,10 @@ Vec2 Renderer::projectToScreen(const Vec3& p) const {
             (0.5f - y * 0.5f) * static_cast<float>(height)};
 }
 
-void Renderer::buildBoardInstances(const Game& game, const MusicLevels& /*levels*/,
+void Renderer::buildBoardInstances(const Game& game, const MusicLevels& levels,
                                    std::vector<BlockInstance>& solid,
                                    std::vector<BlockInstance>& ghost,
-                                   std::vector<BlockInstance>& plate, double /*time*/) {
+                                   std::vector<BlockInstance>& plate, double time) {
     const float size = blended.blockSize;
     const float hueTurn = blended.lockEffect == LOCK_EFFECT_HUE_SHIFT ? FALLING_HUE_TURN : 0.0f;
 
@@ -218,5 +219,20 @@ void Renderer::buildBoardInstances(const Game& game, const MusicLevels& /*levels
     plate.push_back(makeBackplate(blended, legibility));
 
     // Still to come after the backplate, in this order: lock-effect bars and
-    // drips (rebuilding effectGlow), effect-sprite cubes, the frame decorations.
+    // drips (rebuilding effectGlow), effect-sprite cubes.
+
+    // The well frame in the accent colour, brighter on dark scenes, after a
+    // line clear and on the beat.
+    const float dark = 1.3f + 0.4f * clearFlash;
+    const float brightness = dark + (1.0f - dark) * paleFactor(blended.pale);
+    const float beat = 1.0f + 0.6f * levels[music_slot::ACCENT] * levels[music_slot::INTENSITY];
+    const DecorationContext decorations{{plate, Vec3{}}, blended.accent * (brightness * beat), blended,
+                                        time};
+    // Between two styles the old one fades out while the new one fades in.
+    if (previous.frame != current.frame) {
+        buildFrameDecoration(decorations, previous.frame, blended.frameBrightness * (1.0f - mix));
+        buildFrameDecoration(decorations, current.frame, blended.frameBrightness * mix);
+    } else {
+        buildFrameDecoration(decorations, current.frame, blended.frameBrightness);
+    }
 }

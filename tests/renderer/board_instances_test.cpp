@@ -123,13 +123,13 @@ TEST(BoardInstances, BackplatePerMood) {
     }
 }
 
-TEST(BoardInstances, EmptyBoardGivesOnlyTheBackplate) {
+TEST(BoardInstances, EmptyBoardGivesOnlyTheBackplateAndTheFrame) {
     Fixture f;
     f.game.pieceActive = false;
     f.build();
     EXPECT_TRUE(f.solid.empty());
     EXPECT_TRUE(f.ghost.empty());
-    ASSERT_EQ(f.plate.size(), 1u);
+    ASSERT_EQ(f.plate.size(), 1u + 4u);  // then the four lines of FRAME 0, OUTLINE
     EXPECT_EQ(f.plate[0].pos, (Vec3{0.0f, 0.0f, -0.62f}));
 }
 
