@@ -80,7 +80,13 @@ Scene sceneForLevel(const Scene& base, int level, float amount) {
 }
 
 Scene lerpScenes(const Scene& a, const Scene& b, float t) {
-    Scene r = t < 0.5f ? a : b;
+    Scene r;
+    lerpScenesInto(r, a, b, t);
+    return r;
+}
+
+void lerpScenesInto(Scene& r, const Scene& a, const Scene& b, float t) {
+    r = t < 0.5f ? a : b;
     r.top = lerp(a.top, b.top, t);
     r.bottom = lerp(a.bottom, b.bottom, t);
     r.glow = lerp(a.glow, b.glow, t);
@@ -124,5 +130,4 @@ Scene lerpScenes(const Scene& a, const Scene& b, float t) {
     r.hueShift = lerp(a.hueShift, b.hueShift, t);
     const float logA = std::log(a.shapeExponent), logB = std::log(b.shapeExponent);
     r.shapeExponent = std::exp(logA + (logB - logA) * t);
-    return r;
 }

@@ -11,3 +11,6 @@ Scene sceneForLevel(const Scene& base, int level, float amount);
 // Continuous values are blended; everything else is a's below t = 0.5 and b's
 // from there on. shapeExponent is blended geometrically.
 Scene lerpScenes(const Scene& a, const Scene& b, float t);
+// The same blend written into out, whose strings keep their storage: a
+// transition's frames then blend without touching the heap.
+void lerpScenesInto(Scene& out, const Scene& a, const Scene& b, float t);

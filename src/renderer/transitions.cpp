@@ -99,8 +99,8 @@ void advanceTransition(Renderer& r, float dt) {
     r.mix = smoothstep(0.0f, 1.0f, r.progress);
     r.wipeFront = WIPE_FRONT_END * r.mix;
     // Idle frames keep the blend of the frame the transition ended in (or the
-    // scene of the first call), which spares a copy of the scene's strings.
-    if (wasRunning || r.progress < 1.0f) r.blended = lerpScenes(r.previous, r.current, r.mix);
+    // scene of the first call); a running blend reuses the strings' storage.
+    if (wasRunning || r.progress < 1.0f) lerpScenesInto(r.blended, r.previous, r.current, r.mix);
 }
 
 void Renderer::setScene(const Scene& scene, bool wipeOn, int shape, float seconds,
