@@ -70,7 +70,7 @@ void frame_cpu_side(benchmark::State& state) {
     size_t instances = 0;
     for (auto _ : state) {
         time += 1.0 / 60.0;
-        advanceFrame(r, levels, false, time, 1.0f / 60.0f);
+        advanceFrame(r, game, levels, false, time, 1.0f / 60.0f);
         benchmark::DoNotOptimize(meshUpkeep(r.builtShape, r.builtExponent, r.blended.shape,
                                             r.blended.shapeExponent));
         r.frameSolid.clear();

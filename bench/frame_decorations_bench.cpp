@@ -91,7 +91,7 @@ void frame_decoration_allocs(benchmark::State& state) {
         r.framePlate.clear();
         r.buildBoardInstances(game, levels, r.frameSolid, r.frameGhost, r.framePlate, time);
     };
-    advanceFrame(r, levels, false, time, 0.0f);
+    advanceFrame(r, game, levels, false, time, 0.0f);
     frame();
     const long before = heapAllocations();
     for (auto _ : state) frame();
@@ -114,7 +114,7 @@ void frame_decoration_gpu(benchmark::State& state) {
     r.init(WIDTH, HEIGHT);
     const Scene scene = sceneWithFrame(frame_style::WAVES);
     r.setScene(scene, false, 0, 0.0f, 0.0f);
-    advanceFrame(r, MusicLevels{}, false, TIME, 0.0f);
+    advanceFrame(r, Game{}, MusicLevels{}, false, TIME, 0.0f);
     std::vector<BlockInstance> plate;
     buildFrameDecoration({{plate, {}}, FRAME_COLOR, r.blended, TIME}, frame_style::WAVES,
                          scene.frameBrightness);

@@ -35,7 +35,7 @@ std::unique_ptr<App> busyApp(int width, int height) {
     app->gameOverTime = 3.0f;
     app->paused = true;
     app->input.noticeTime = 1e9f;
-    advanceFrame(app->renderer, app->levels, false, 0.0, 1.0f / 60.0f);
+    advanceFrame(app->renderer, app->game, app->levels, false, 0.0, 1.0f / 60.0f);
     return app;
 }
 
@@ -79,7 +79,7 @@ void hud_gpu320x180(benchmark::State& state) {
     }
     auto app = busyApp(320, 180);
     app->renderer.init(320, 180);
-    advanceFrame(app->renderer, app->levels, false, 0.0, 1.0f / 60.0f);
+    advanceFrame(app->renderer, app->game, app->levels, false, 0.0, 1.0f / 60.0f);
     refill(*app);
     const std::vector<HudText> texts = app->buildHud(0.0f);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

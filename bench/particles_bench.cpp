@@ -94,7 +94,7 @@ void particles_gpu(benchmark::State& state) {
     const ParticleLayer layer = benchLayer(kind, sprite, 1.0f);
     r.setScene(benchScene(3, layer, layer), false, 0, 0.0f, 0.0f);
     const MusicLevels levels = benchMusic();
-    advanceFrame(r, levels, false, 1.0, 0.0f);
+    advanceFrame(r, Game{}, levels, false, 1.0, 0.0f);
     r.particleClock = 5.0f;
     glBindFramebuffer(GL_FRAMEBUFFER, r.msaaFbo);
     glViewport(0, 0, WIDTH, HEIGHT);
@@ -129,7 +129,7 @@ void particles_cpu_side(benchmark::State& state) {
     r.height = 900;
     startWipe(r);
     const MusicLevels levels = benchMusic();
-    advanceFrame(r, levels, false, 1.0, 0.0f);
+    advanceFrame(r, Game{}, levels, false, 1.0, 0.0f);
     float sink = 0.0f;
     const long before = heapAllocations();
     for (auto _ : state) {
@@ -158,7 +158,7 @@ void particles_step_gl(benchmark::State& state) {
     r.init(WIDTH, HEIGHT);
     startWipe(r);
     const MusicLevels levels = benchMusic();
-    advanceFrame(r, levels, false, 1.0, 0.0f);
+    advanceFrame(r, Game{}, levels, false, 1.0, 0.0f);
     glBindFramebuffer(GL_FRAMEBUFFER, r.msaaFbo);
     drawParticleLayers(r, levels);
     glFinish();
@@ -224,7 +224,7 @@ void particles_compile(benchmark::State& state) {
     r.init(WIDTH, HEIGHT);
     r.setScene(benchScene(3, benchLayer(particle_kind::BOKEH, 5, 0.1f), benchLayer(0, 0, 0.1f)), false, 0,
                0.0f, 0.0f);
-    advanceFrame(r, MusicLevels{}, false, 1.0, 0.0f);
+    advanceFrame(r, Game{}, MusicLevels{}, false, 1.0, 0.0f);
     glBindFramebuffer(GL_FRAMEBUFFER, r.msaaFbo);
     const GLuint builtIn = r.particleProgram;
     // A start that no earlier run of this benchmark has used.

@@ -7,6 +7,7 @@
 #include "game/color.h"
 #include "game/game.h"
 #include "renderer/frame_decorations.h"
+#include "renderer/lock_effects.h"
 #include "renderer/render_math.h"
 #include "renderer/renderer.h"
 
@@ -143,7 +144,17 @@ void Renderer::buildBoardInstances(const Game& game, const MusicLevels& levels,
     const float size = blended.blockSize;
     const float hueTurn = blended.lockEffect == LOCK_EFFECT_HUE_SHIFT ? FALLING_HUE_TURN : 0.0f;
 
-    // The lock groups and locked cells are built here once lock effects exist.
+    // Lock data: the recent locks' cells and groups that the lock effects read.
+    const float pf = paleFactor(blended.pale);
+    const int lockEffect = blended.lockEffect;
+    collectLockData(game, lockedCells, lockGroups);
+    LockEffectInputs lockInputs;
+    lockInputs.groups = lockGroups;
+    lockInputs.cells = lockedCells;
+    lockInputs.lockAge = lockAge;
+    lockInputs.lockCenter = lockCenter;
+    lockInputs.pf = pf;
+    lockInputs.pieces = blended.pieces;
 
     // Board cells of the visible rows; a row still falling after a clear is
     // drawn rowFall rows higher.
@@ -152,11 +163,10 @@ void Renderer::buildBoardInstances(const Game& game, const MusicLevels& levels,
             const BoardCell& cell = game.cells[row][column];
             if (cell.piece < 0) continue;
             const int type = cell.piece;
-            const CellLook look;  // lock effects give each cell its own look later
+            const CellLook look = lockEffectLook(lockEffect, column, row, cell, lockInputs);
             const Vec3 p = boardToWorld(column, row) + Vec3{0.0f, game.rowFall[row], 0.0f} +
                            look.offset;
-            const Vec3 color = pieceColor(type, p);
-            // The lock effect's colour steps go here.
+            const Vec3 color = lockColorSteps(look, pieceColor(type, p), blended.accent, pf);
             BlockInstance b = pieceBlock(p, size, color, BLOCK_KIND_BLOCK, look.glow + boardGlow,
                                          type);
             b.scale = {look.scale.x * size, look.scale.y * size, look.scale.z * size};
@@ -167,7 +177,8 @@ void Renderer::buildBoardInstances(const Game& game, const MusicLevels& levels,
         }
     }
 
-    // The cells of cleared rows flying away go here with the line-clear animations.
+    // The cells of cleared rows flying away.
+    pushClearingCells(*this, solid);
 
     int cells[4][2];
     if (game.pieceActive) {
@@ -218,8 +229,11 @@ void Renderer::buildBoardInstances(const Game& game, const MusicLevels& levels,
 
     plate.push_back(makeBackplate(blended, legibility));
 
-    // Still to come after the backplate, in this order: lock-effect bars and
-    // drips (rebuilding effectGlow), effect-sprite cubes.
+    // Lock-effect bars, drips and glow (effectGlow is rebuilt here), then the
+    // effect sprites.
+    effectGlow.clear();
+    pushLockExtras(lockEffect, lockGroups, lockedCells, blended, pf, game.rowFall, plate, effectGlow);
+    pushSpriteInstances(sprites, pf, effectGlow, plate);
 
     // The well frame in the accent colour, brighter on dark scenes, after a
     // line clear and on the beat.

@@ -42,7 +42,13 @@ struct CellLook {
     Vec3 scale{1.0f, 1.0f, 1.0f};
     float flash = 0.0f;
     float glow = 0.0f;
-    float spin = 0.0f;  // radians in the board plane
+    float spin = 0.0f;   // radians in the board plane
+    float bloom = 0.0f;  // pull toward bloomTarget (another lock's piece colour)
+    Vec3 bloomTarget;
+    float hueTurn = 0.0f;  // radians
+    float ember = 0.0f;    // mix toward the accent colour
+    float ink = 0.0f;      // 1: nearly grey and dark
+    float frost = 0.0f;    // mix toward an icy white
 };
 
 // Centre of board cell (column, row); row 0 is the top hidden row.

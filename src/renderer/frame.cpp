@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "renderer/background.h"
+#include "renderer/effects.h"
 #include "renderer/gl_uniforms.h"
 #include "renderer/overlay.h"
 #include "renderer/particles.h"
@@ -118,7 +119,8 @@ float stepDim(float dim, bool frozen, bool gameOverDim, float dt) {
     return approach(dim, gameOverDim ? 0.6f : 0.0f, 1.5f, dt);
 }
 
-void advanceFrame(Renderer& r, const MusicLevels& levels, bool frozen, double time, float dt) {
+void advanceFrame(Renderer& r, const Game& game, const MusicLevels& levels, bool frozen,
+                  double time, float dt) {
     // Effect clocks (the first step of the effect advance).
     r.lockAge += dt;
     r.slowMotionLookTime += dt;
@@ -127,8 +129,10 @@ void advanceFrame(Renderer& r, const MusicLevels& levels, bool frozen, double ti
     r.dim = stepDim(r.dim, frozen, r.gameOverDim, dt);
 
     if (!frozen) {
-        // Empty step until the slow-motion effects exist: empty fxGlow, update the
-        // overlay, the meter and the four-row-clear animations.
+        // The overlay, the meter and the four-row-clear animations; they also set
+        // the slow-motion level that slows the effect clocks below.
+        r.fxGlow.clear();
+        r.updateFx(game, dt);
 
         const float effectDt = dt * (1.0f - 0.7f * r.slowMotionLevel);
         const float energy = levels[music_slot::ENERGY];
@@ -138,8 +142,7 @@ void advanceFrame(Renderer& r, const MusicLevels& levels, bool frozen, double ti
         r.rayClock += effectDt * (0.1f + 0.5f * intensity);
         r.surfClock += effectDt * (0.4f + 0.8f * intensity) * (0.6f + 0.6f * energy);
 
-        // Empty step until the game-event effects exist: advance the clearing cells
-        // (dt), the burst particles and the effect sprites (effectDt).
+        advanceEffectLists(r, dt, effectDt);
     }
 
     r.clearFlash *= std::exp(-0.5f * dt);
@@ -184,7 +187,7 @@ BlockUniforms makeBlockUniforms(const Renderer& r, const MusicLevels& levels, do
 void Renderer::renderFrame(const Game& game, const MusicLevels& levels, bool frozen,
                            const std::vector<HudText>& texts, double time,
                            float dt, float fade) {
-    advanceFrame(*this, levels, frozen, time, dt);
+    advanceFrame(*this, game, levels, frozen, time, dt);
     keepShapeMesh(*this);
 
     // The scene target.
@@ -214,11 +217,14 @@ void Renderer::renderFrame(const Game& game, const MusicLevels& levels, bool fro
     framePlate.clear();
     buildBoardInstances(game, levels, frameSolid, frameGhost, framePlate, time);
 
-    // Empty step until the slow-motion effects exist: the meter ring (not while frozen).
+    // The meter ring (not while frozen: the last frame's dots stay).
+    if (!frozen) drawSlowMotionMeter(game, time);
 
     drawBlocks(*this, levels, time);
 
-    // Empty step until the game-event effects exist: the bursts pass.
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawBursts(*this);
 
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);

@@ -11,6 +11,7 @@
 #include "renderer/camera.h"
 #include "renderer/music_levels.h"
 
+struct Game;
 struct Renderer;
 
 // What the shape mesh needs for the blended scene's shape and exponent.
@@ -28,9 +29,10 @@ MeshUpkeep meshUpkeep(int builtShape, float builtExponent, int shape, float expo
 float stepDim(float dim, bool frozen, bool gameOverDim, float dt);
 
 // Every frame step before the mesh upkeep and the passes: effect clocks, the
-// transition and the blended scene, dimming, the music clocks (not while
-// frozen), the decays and the camera.
-void advanceFrame(Renderer& r, const MusicLevels& levels, bool frozen, double time, float dt);
+// transition and the blended scene, dimming, the effect animations, music
+// clocks and effect lists (not while frozen), the decays and the camera.
+void advanceFrame(Renderer& r, const Game& game, const MusicLevels& levels, bool frozen,
+                  double time, float dt);
 
 // The block program's uniforms, all from the renderer's state after advanceFrame.
 struct BlockUniforms {

@@ -13,8 +13,11 @@
 #include "game/vec3.h"
 #include "renderer/block_mesh.h"
 #include "renderer/board_instances.h"
+#include "renderer/effects.h"
+#include "renderer/fx_animations.h"
 #include "renderer/hud_font.h"
 #include "renderer/hud_text.h"
+#include "renderer/lock_effects.h"
 #include "renderer/overlay.h"
 #include "renderer/music_levels.h"
 #include "renderer/vec2.h"
@@ -72,12 +75,36 @@ struct Renderer {
     void levelUpBurst();
     void setSlowMotion(bool on);
 
+    // Burst particles: a flattened ring in the board plane (stops at 9000
+    // particles) and a sphere around a point (stops at 8000); an effect sprite
+    // (refused when 400 are alive).
+    void ringBurst(int count, Vec3 centre, float radius, Vec3 color, float speed, float life,
+                   float size);
+    void sphereBurst(int count, Vec3 centre, Vec3 color, float speed, float life, float size);
+    void spawnEffectSprite(int kind, Vec3 pos, Vec3 vel, Vec3 color, float life, float size,
+                           float gravity, float drag);
+
+    // Slow-motion overlay, four-row-clear animations and the meter ring: a
+    // glow dot of the overlay at its level; a spark (none at 9000 particles);
+    // the starts; the per-frame update (frames that are not frozen) with the
+    // overlay figure and the animations it draws; the meter ring.
+    void pushGlowDot(float level, Vec3 pos, Vec3 color, float size, float alpha);
+    void pushSpark(Vec3 pos, Vec3 vel, Vec3 color, float life, float size);
+    void startSlowMotionFx();
+    void spawnQuadClearAnimation(bool backToBack, float centreY);
+    void updateFx(const Game& game, float dt);
+    void drawSlowMotionOverlay(const Game& game, float time, float level);
+    void drawQuadClearAnimation(QuadClearAnimation& animation, float dt);
+    void drawSlowMotionMeter(const Game& game, double time);
+
     // The back buffer as RGB bytes, bottom row first; rgb keeps its storage.
     void grabFrame(std::vector<uint8_t>& rgb, int& width, int& height);
     // The back buffer as an RGB PNG, top row first; false when it cannot be written.
     bool saveScreenshot(const std::string& path);
 
     // Slow-motion overlay, four-row clears and the meter ring.
+    std::vector<GlowDot> fxGlow = reservedList<GlowDot>(2048);  // this frame's dots
+    std::vector<QuadClearAnimation> quadClears = reservedList<QuadClearAnimation>(16);
     int slowMotionFx = 0;
     int lastSlowMotionFx = -1;
     int lastClearFx = -1;
@@ -158,6 +185,8 @@ struct Renderer {
     float boardGlow = 0.0f;
     float lockAge = 99.0f;
     std::array<float, 2> lockCenter{};
+    std::vector<EffectSprite> sprites = reservedList<EffectSprite>(SPRITE_CAP);
+    std::vector<GlowDot> effectGlow = reservedList<GlowDot>(1024);  // rebuilt every frame
 
     bool gameOverDim = false;
     std::vector<HudPanel> panels;  // the viewer's menu rectangles, replaced every frame
@@ -174,6 +203,8 @@ struct Renderer {
 
     float particleClock = 0.0f;
     float clearFlash = 0.0f;
+    std::vector<BurstParticle> bursts = reservedList<BurstParticle>(BURST_CAP);
+    std::vector<ClearingCell> clearingCells = reservedList<ClearingCell>(512);  // a top-out and clears
     float rayClock = 0.0f;
     float surfClock = 0.0f;
 
@@ -190,6 +221,13 @@ struct Renderer {
     std::vector<BlockInstance> frameSolid;
     std::vector<BlockInstance> frameGhost;
     std::vector<BlockInstance> framePlate;
+
+    // The frame's lock groups and locked cells, and the bursts pass's two
+    // instance lists, likewise reused.
+    std::vector<LockedCell> lockedCells = reservedList<LockedCell>(BOARD_COLUMNS * BOARD_ROWS);
+    std::vector<LockGroup> lockGroups = reservedList<LockGroup>(BOARD_COLUMNS * BOARD_ROWS);
+    std::vector<BurstInstance> burstInstances = reservedList<BurstInstance>(BURST_CAP);
+    std::vector<BurstInstance> glowInstances = reservedList<BurstInstance>(4096);
 };
 
 // Compiles and links one program, printing compile and link failures on

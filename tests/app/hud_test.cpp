@@ -30,7 +30,7 @@ struct HudFixture : testing::Test {
     void sized(int width, int height) {
         app->renderer.width = width;
         app->renderer.height = height;
-        advanceFrame(app->renderer, app->levels, false, 0.0, FRAME);
+        advanceFrame(app->renderer, app->game, app->levels, false, 0.0, FRAME);
     }
     void playing() {
         app->currentTrack = trackWith(steadyAnalysis(120.0f, 60.0, {{0, INTRO}, {20, DROP}}), 60.0, "A Song");

@@ -93,7 +93,7 @@ TEST(Camera, ProjectToScreen) {
     EXPECT_EQ(r.projectToScreen({0, 0, 0}), (Vec2{-1000.0f, -1000.0f}));
 
     r.setScene(stillScene(), false, 0, 0.0f, 0.0f);
-    advanceFrame(r, MusicLevels{}, false, 0.0, 1.0f / 60.0f);
+    advanceFrame(r, Game{}, MusicLevels{}, false, 0.0, 1.0f / 60.0f);
     // Straight on, a point at the camera's height lands in the middle.
     const Vec2 centre = r.projectToScreen({0.0f, 0.4f, 0.0f});
     EXPECT_NEAR(centre.x, 800.0f, 1e-3f);

@@ -263,7 +263,7 @@ TEST(FrameGl, CompositeMatchesItsStepsOnKnownColours) {
     ASSERT_TRUE(r.init(W, H));
     r.setScene(compositeScene(), false, 0, 0.0f, 0.0f);
     const MusicLevels levels;
-    advanceFrame(r, levels, false, 0.0, 0.0f);
+    advanceFrame(r, Game{}, levels, false, 0.0, 0.0f);
 
     fillStripes(r, STRIPES);
     finishFrame(r, levels, 0.0, 0.0f, 1.0f);
@@ -309,7 +309,7 @@ TEST(FrameGl, CompositeVignetteAberrationScanlinesAndInversionRing) {
         s.accent = {1.0f, 0.5f, 0.2f};
         s.colB = {0.2f, 0.6f, 1.0f};
         r.previous = r.current = r.blended = s;  // shown at once, no transition
-        advanceFrame(r, levels, false, 0.0, 0.0f);
+        advanceFrame(r, Game{}, levels, false, 0.0, 0.0f);
         r.slowMotionLook = step.inversion;
         r.slowMotionLookTime = step.inversion ? 0.12f : 10.0f;
 

@@ -27,7 +27,7 @@ Scene shapedScene(int shape) {
 int rebuildsDuring(const Scene& a, const Scene& b, float* mixAtRebuild = nullptr) {
     Renderer r;
     r.setScene(a, false, 0, 0.0f, 0.0f);
-    advanceFrame(r, MusicLevels{}, false, 0.0, 0.0f);
+    advanceFrame(r, Game{}, MusicLevels{}, false, 0.0, 0.0f);
     MeshUpkeep first = meshUpkeep(r.builtShape, r.builtExponent, r.blended.shape,
                                   r.blended.shapeExponent);
     r.builtShape = first.shape;
@@ -35,7 +35,7 @@ int rebuildsDuring(const Scene& a, const Scene& b, float* mixAtRebuild = nullptr
     r.setScene(b, false, 0, 2.0f, 0.0f);
     int rebuilds = 0;
     for (int frame = 0; frame < 125; ++frame) {
-        advanceFrame(r, MusicLevels{}, false, frame / 60.0, 1.0f / 60.0f);
+        advanceFrame(r, Game{}, MusicLevels{}, false, frame / 60.0, 1.0f / 60.0f);
         const MeshUpkeep m = meshUpkeep(r.builtShape, r.builtExponent, r.blended.shape,
                                         r.blended.shapeExponent);
         if (!m.rebuild) continue;
@@ -109,7 +109,7 @@ TEST(FrameSteps, FrozenFramesStopTheClocksButNotTheDecays) {
     r.boardGlow = 1.0f;
     r.clearFlash = 1.0f;
 
-    advanceFrame(r, levels, true, 0.0, 0.5f);
+    advanceFrame(r, Game{}, levels, true, 0.0, 0.5f);
     EXPECT_EQ(r.particleClock, 0.0f);
     EXPECT_EQ(r.rayClock, 0.0f);
     EXPECT_EQ(r.surfClock, 0.0f);
@@ -120,10 +120,15 @@ TEST(FrameSteps, FrozenFramesStopTheClocksButNotTheDecays) {
     EXPECT_FLOAT_EQ(r.slowMotionLookTime, 10.5f);
     EXPECT_GT(r.dim, 0.8f);
 
-    // Running, with slow motion at half strength: effects at 65 % speed.
+    // Running, with the slow-motion level at 0.5 and the overlay on: the
+    // effect update first moves the level toward 1, and the clocks then run
+    // at the speed of the new level.
     r.slowMotionLevel = 0.5f;
-    advanceFrame(r, levels, false, 0.0, 0.5f);
-    const float effectDt = 0.5f * 0.65f;
+    r.slowMotionFxOn = true;
+    advanceFrame(r, Game{}, levels, false, 0.0, 0.5f);
+    const float level = 1.0f - 0.5f * std::exp(-2.5f * 0.5f);
+    EXPECT_FLOAT_EQ(r.slowMotionLevel, level);
+    const float effectDt = 0.5f * (1.0f - 0.7f * level);
     EXPECT_FLOAT_EQ(r.particleClock, effectDt * 1.4f * 2.0f * 1.45f);
     EXPECT_FLOAT_EQ(r.rayClock, effectDt * 0.6f);
     EXPECT_FLOAT_EQ(r.surfClock, effectDt * 1.2f * 1.2f);
@@ -143,7 +148,7 @@ TEST(FrameSteps, BlockUniforms) {
     MusicLevels levels;
     levels[music_slot::ENERGY] = 0.8f;
     levels[music_slot::ACCENT] = 0.6f;
-    advanceFrame(r, levels, false, 3.0, 0.5f);
+    advanceFrame(r, Game{}, levels, false, 3.0, 0.5f);
     BlockUniforms u = makeBlockUniforms(r, levels, 3.0);
     // The same BLOCKS value on both sides: no crossfade even mid-transition.
     EXPECT_EQ(u.styleMix, 1.0f);

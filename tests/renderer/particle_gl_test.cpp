@@ -241,7 +241,7 @@ TEST_F(ParticleGl, WipeFrontSplitsTheSides) {
     Scene next = particleTestScene(false);
     next.colA = {0.9f, 0.2f, 0.1f};
     r.setScene(next, true, 3, 2.0f, 1.0f);
-    advanceFrame(r, MusicLevels{}, false, 0.0, 0.9f);
+    advanceFrame(r, Game{}, MusicLevels{}, false, 0.0, 0.9f);
     ASSERT_TRUE(wipeRunning(r));
     // d = x / 2 + 0.5: the front crosses the screen here, fully switched 0.35 before it.
     const float frontNdc = 2.0f * r.wipeFront - 1.0f;

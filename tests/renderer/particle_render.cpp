@@ -21,7 +21,7 @@ constexpr const char* SPRITE_NAMES[PARTICLE_SPRITE_COUNT] = {
 
 std::vector<uint8_t> renderWith(Renderer& r, const ParticleLayer* layer, const MusicLevels& levels,
                                 float clock, bool newSide) {
-    advanceFrame(r, levels, false, 0.0, 0.0f);
+    advanceFrame(r, Game{}, levels, false, 0.0, 0.0f);
     r.particleClock = clock;
     r.autoExposure = 1.0f;
 

@@ -123,7 +123,7 @@ TEST(ParticleCount, GridShapingClampsAndFailures) {
 TEST(ParticleDraws, OldLayersOnlyWhileATransitionRuns) {
     Renderer r;
     r.setScene(sceneWithLayers(2), false, 0, 0.0f, 0.0f);
-    advanceFrame(r, MusicLevels{}, false, 0.0, 0.0f);
+    advanceFrame(r, Game{}, MusicLevels{}, false, 0.0, 0.0f);
     ParticleDrawList list = particleDraws(r);
     ASSERT_EQ(list.count, 2);
     for (int i = 0; i < 2; ++i) {
@@ -135,7 +135,7 @@ TEST(ParticleDraws, OldLayersOnlyWhileATransitionRuns) {
 
     // Two layers handing over to one: the old ones first, weighted by 1 - mix.
     r.setScene(sceneWithLayers(1), false, 0, 2.0f, 0.0f);
-    advanceFrame(r, MusicLevels{}, false, 0.0, 0.6f);
+    advanceFrame(r, Game{}, MusicLevels{}, false, 0.0, 0.6f);
     ASSERT_LT(r.progress, 1.0f);
     list = particleDraws(r);
     ASSERT_EQ(list.count, 3);
@@ -150,7 +150,7 @@ TEST(ParticleDraws, OldLayersOnlyWhileATransitionRuns) {
     EXPECT_TRUE(list.draws[2].newSide);
 
     // Once it has ended the old layers are not listed at all.
-    advanceFrame(r, MusicLevels{}, false, 0.0, 2.0f);
+    advanceFrame(r, Game{}, MusicLevels{}, false, 0.0, 2.0f);
     ASSERT_EQ(r.progress, 1.0f);
     list = particleDraws(r);
     ASSERT_EQ(list.count, 1);
@@ -158,7 +158,7 @@ TEST(ParticleDraws, OldLayersOnlyWhileATransitionRuns) {
 
     // A scene without particles lists nothing.
     r.setScene(sceneWithLayers(0), false, 0, 0.0f, 0.0f);
-    advanceFrame(r, MusicLevels{}, false, 0.0, 1.0f);
+    advanceFrame(r, Game{}, MusicLevels{}, false, 0.0, 1.0f);
     EXPECT_EQ(particleDraws(r).count, 0);
 }
 
@@ -171,7 +171,7 @@ TEST(ParticleDraws, WeightRuleAndTheWipeAtFullWeight) {
 
     // A plain cross-fade keeps the rule; a wipe draws every layer of both scenes.
     r.setScene(sceneWithLayers(2), false, 0, 2.0f, 0.0f);
-    advanceFrame(r, MusicLevels{}, false, 0.0, 0.0f);
+    advanceFrame(r, Game{}, MusicLevels{}, false, 0.0, 0.0f);
     EXPECT_FALSE(particleLayerDrawn(r, 0.002f));
     Renderer w;
     Scene a = sceneWithLayers(1);
@@ -180,7 +180,7 @@ TEST(ParticleDraws, WeightRuleAndTheWipeAtFullWeight) {
     b.colA = {0.0f, 0.0f, 1.0f};
     w.setScene(a, false, 0, 0.0f, 0.0f);
     w.setScene(b, true, 3, 2.0f, 0.8f);
-    advanceFrame(w, MusicLevels{}, false, 0.0, 0.02f);  // mix about 0.0003
+    advanceFrame(w, Game{}, MusicLevels{}, false, 0.0, 0.02f);  // mix about 0.0003
     ASSERT_TRUE(wipeRunning(w));
     const ParticleDrawList list = particleDraws(w);
     ASSERT_EQ(list.count, 3);
@@ -227,7 +227,7 @@ TEST(ParticleUniforms, ValuesFromLayerSceneAndMusic) {
     m[music_slot::ACCENT] = 0.8f;
     m[music_slot::BASS] = 0.9f;
     m[music_slot::SPECTRUM + 15] = 0.33f;
-    advanceFrame(r, m, false, 0.0, 0.0f);
+    advanceFrame(r, Game{}, m, false, 0.0, 0.0f);
     r.particleClock = 2.0f;
 
     ParticleUniforms u = makeParticleUniforms(r, r.current.layers[0], r.current, 1.0f, true, m);
@@ -271,7 +271,7 @@ TEST(ParticleUniforms, WipeRingFollowsTheTransition) {
     r.setScene(sceneWithLayers(1), true, 7, 2.0f, 0.6f);
     const MusicLevels m;
     for (float dt : {0.5f, 0.5f, 0.5f}) {
-        advanceFrame(r, m, false, 0.0, dt);
+        advanceFrame(r, Game{}, m, false, 0.0, dt);
         const ParticleUniforms u = makeParticleUniforms(r, r.current.layers[0], r.current, r.mix, true, m);
         EXPECT_EQ(u.wipe[0], 1.0f);
         EXPECT_FLOAT_EQ(u.wipe[1], 1.35f * r.mix);
@@ -281,7 +281,7 @@ TEST(ParticleUniforms, WipeRingFollowsTheTransition) {
     }
     EXPECT_NEAR(r.progress, 0.75f, 1e-6f);
     // At its end the wipe is over: back to weights.
-    advanceFrame(r, m, false, 0.0, 1.0f);
+    advanceFrame(r, Game{}, m, false, 0.0, 1.0f);
     const ParticleUniforms u = makeParticleUniforms(r, r.current.layers[0], r.current, 0.5f, true, m);
     EXPECT_EQ(u.wipe[0], 0.0f);
     EXPECT_EQ(u.weight, 0.5f);

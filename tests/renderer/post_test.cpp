@@ -163,7 +163,7 @@ TEST(Post, CompositeUniforms) {
     s.colB = {0.0f, 1.0f, 0.0f};
     r.setScene(s, false, 0, 0.0f, 0.0f);
     MusicLevels levels;
-    advanceFrame(r, levels, false, 0.0, 0.0f);
+    advanceFrame(r, Game{}, levels, false, 0.0, 0.0f);
 
     CompositeUniforms u = makeCompositeUniforms(r, levels, 0.0, 0.7f);
     EXPECT_FLOAT_EQ(u.exposure, 1.2f);

@@ -193,7 +193,7 @@ TEST(Transitions, WipeMaskSwitchesBlocksWithTheFront) {
     // No wipe running: the mix.
     EXPECT_EQ(r.wipeMask({1, 2, 0}), 1.0f);
     r.setScene(namedScene(1, 0.0f), false, 0, 2.0f, 0.0f);
-    advanceFrame(r, MusicLevels{}, false, 0.0, 0.5f);
+    advanceFrame(r, Game{}, MusicLevels{}, false, 0.0, 0.5f);
     EXPECT_EQ(r.wipeMask({1, 2, 0}), r.mix);
 
     // The noise dissolve switches every block at once, at d = 0.5.
@@ -201,7 +201,7 @@ TEST(Transitions, WipeMaskSwitchesBlocksWithTheFront) {
     r.setScene(namedScene(2, 0.0f), true, 7, 4.0f, 0.0f);
     bool sawOld = false, sawNew = false;
     for (int frame = 0; frame < 240; ++frame) {
-        advanceFrame(r, MusicLevels{}, false, 0.0, 1.0f / 60.0f);
+        advanceFrame(r, Game{}, MusicLevels{}, false, 0.0, 1.0f / 60.0f);
         if (r.progress >= 1.0f) break;
         for (Vec3 p : {Vec3{-4.5f, 9.5f, 0}, Vec3{0, 0, 0}, Vec3{4.5f, -9.5f, 0}}) {
             const float k = r.wipeMask(p);
@@ -222,7 +222,7 @@ TEST(Transitions, WipeMaskSwitchesBlocksWithTheFront) {
     ASSERT_FALSE(r.hasPending);
     r.setScene(namedScene(3, 0.0f), true, 1, 4.0f, 0.0f);
     for (int frame = 0; frame < 90; ++frame) {
-        advanceFrame(r, MusicLevels{}, false, 0.0, 1.0f / 60.0f);
+        advanceFrame(r, Game{}, MusicLevels{}, false, 0.0, 1.0f / 60.0f);
     }
     EXPECT_GT(r.wipeMask({0, -9.5f, 0}), r.wipeMask({0, 9.5f, 0}));
 }
