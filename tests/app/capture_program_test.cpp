@@ -93,11 +93,13 @@ const Songs& songs() {
     return instance;
 }
 
+// Three shots on two songs, each with the forced slow-motion figure the
+// ORV_FX setting names: 2 for the first shot, then one more for each next.
 TEST(CaptureProgram, ThreeShotsOnTwoSongs) {
     TempFolder out;
     const std::string prefix = (out / "s").string();
     std::string text, err;
-    const int status = runProgram(RUN + "--size 160x90 --in-order --shot-time 5 --shots " + prefix + " 3 " + SCENE +
+    const int status = runProgram("ORV_FX=slow:2 " + RUN + "--size 160x90 --in-order --shot-time 5 --shots " + prefix + " 3 " + SCENE +
                                       songs().a.string() + " " + songs().b.string(),
                                   600, text, err);
     EXPECT_EQ(status, 0) << err;
@@ -113,6 +115,15 @@ TEST(CaptureProgram, ThreeShotsOnTwoSongs) {
     EXPECT_NE(pictures[0], pictures[1]);
     EXPECT_NE(pictures[1], pictures[2]);
     EXPECT_NE(pictures[0], pictures[2]);
+    const std::vector<std::string> figures = linesStarting(text, "[fx] slow motion: animation ");
+    ASSERT_EQ(figures.size(), 3u) << text;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(figures[k], "[fx] slow motion: animation " + std::to_string(2 + k));
+        // Each figure starts before its own shot and after the one before.
+        const size_t at = text.find(figures[k]);
+        EXPECT_LT(at, text.find(shots[k]));
+        if (k > 0) EXPECT_GT(at, text.find(shots[k - 1]));
+    }
     // The second song starts after the second shot, before the third.
     const size_t second = text.find("[app] now playing: b");
     ASSERT_NE(second, std::string::npos);
