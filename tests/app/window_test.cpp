@@ -22,12 +22,6 @@ std::string intoGameWindow(const std::string& keys) {
     return "xdotool search --sync --onlyvisible --name '^Orvalis$' windowfocus --sync && xdotool " + keys;
 }
 
-// Holds a key for 0.3 s: a short tap can fall between two polls of a slow
-// frame, and holding these keys longer is still one press.
-std::string typeKey(const std::string& key) {
-    return "keydown " + key + " sleep 0.3 keyup " + key + " ";
-}
-
 Options visibleOptions(std::vector<std::string> songs) {
     Options o = testOptions(std::move(songs));
     o.hidden = false;
@@ -56,22 +50,32 @@ TEST(Window, LeftMovesThePiece) {
     EXPECT_LT(app->game.piece.x, column);
 }
 
+// Keys are held until the game shows it has seen them: a frame can take longer
+// than any fixed tap on a loaded machine (or in a sanitizer build), and a key
+// that is down and up again between two polls is never seen.
 TEST(Window, NextSongThenPauseAndQuit) {
     TempFolder folder;
     writeTestSong(folder / "a.wav", 30.0);
     writeTestSong(folder / "b.wav", 30.0);
-    RunningProgram game("SDL_AUDIODRIVER=none " + GAME + " --in-order --size 320x180 " + folder.path().string());
+    RunningProgram game("ORV_FPS=1 SDL_AUDIODRIVER=none " + GAME + " --in-order --size 320x180 " +
+                        folder.path().string());
     ASSERT_TRUE(game.waitForOutput("[app] now playing: a\n", 90)) << game.err();
     ASSERT_TRUE(game.waitForOutput("[app] next song ready: b\n", 60));
 
     std::string out, err;
-    ASSERT_EQ(runProgram(intoGameWindow(typeKey("n")), 30, out, err), 0) << err;
-    EXPECT_TRUE(game.waitForOutput("[input] next song pressed (2 songs, next ready: b)\n", 20)) << game.out();
+    ASSERT_EQ(runProgram(intoGameWindow("keydown n"), 30, out, err), 0) << err;
+    EXPECT_TRUE(game.waitForOutput("[input] next song pressed (2 songs, next ready: b)\n", 60)) << game.out();
+    runProgram("xdotool keyup n", 30, out, err);
     EXPECT_TRUE(game.waitForOutput("[app] now playing: b\n", 20));
 
-    ASSERT_EQ(runProgram(intoGameWindow(typeKey("Escape") + "sleep 0.2 " + typeKey("q")), 30, out, err), 0)
-        << err;
-    EXPECT_EQ(game.waitForExit(30), 0) << game.out();
+    // Escape pauses: it is held until two more frame-rate lines, so that a
+    // whole frame began with it down; then Q, which quits while paused.
+    const int reports = countOf(game.out(), "[fps] ");
+    ASSERT_EQ(runProgram(intoGameWindow("keydown Escape"), 30, out, err), 0) << err;
+    EXPECT_TRUE(game.waitForOutput("[fps] ", 60, reports + 2)) << game.out();
+    ASSERT_EQ(runProgram(intoGameWindow("keyup Escape keydown q"), 30, out, err), 0) << err;
+    EXPECT_EQ(game.waitForExit(60), 0) << game.out();
+    runProgram("xdotool keyup q", 30, out, err);
 }
 
 // Fullscreen and back: the window returns to where it was, at its size.
