@@ -1,5 +1,5 @@
 // One viewer frame: its CPU side without GL (game step, simulated music, the
-// game's events, the hidden menu) over a simulated minute, with heap
+// game's events, the menu) over a simulated minute, with heap
 // allocations counted; and a whole frame at 320x180 under the GL driver.
 // The option menu: building it with everything shown, and its overlay pass
 // at 384x576 under the GL driver.

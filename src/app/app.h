@@ -101,7 +101,6 @@ struct App {
     std::optional<std::string> fxSetting;  // ORV_FX
     float fxAt = 6.0f;                     // ORV_FX_AT, seconds before a shot
     FILE* clipPipe = nullptr;              // the encoder's standard input
-    bool clipOpened = false;               // the encoder was started (or could not be)
     std::vector<uint8_t> grabbed;          // the last grabbed frame, storage kept
     int grabbedWidth = 0;
     int grabbedHeight = 0;

@@ -8,7 +8,6 @@
 
 #include "app/app.h"
 #include "game/random.h"
-#include "game/scene_code.h"
 #include "music/json_quote.h"
 #include "music/platform.h"
 #include "music/queries.h"
@@ -224,8 +223,7 @@ void App::recordClipFrame() {
     const int width = grabbedWidth & ~1;
     const int height = grabbedHeight & ~1;
     if (clipPipe == nullptr) {
-        if (clipOpened) return;
-        clipOpened = true;
+        if (captureFinished) return;  // the recording ended, or its encoder never started
         const char* setting = std::getenv("ORVALIS_FFMPEG");
         const std::string encoder = setting != nullptr ? std::string(setting) : findOnPath("ffmpeg");
         if (encoder.empty()) {

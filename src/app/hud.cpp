@@ -60,6 +60,7 @@ struct HudList {
 
 std::vector<HudText> App::buildHud(float dt) {
     std::vector<HudText> texts;
+    texts.reserve(48);  // every row at once, with the longer help list
     HudList hud{texts};
     const float W = static_cast<float>(renderer.width);
     const float H = static_cast<float>(renderer.height);

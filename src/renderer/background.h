@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 
 #include "game/vec3.h"
 #include "renderer/music_levels.h"

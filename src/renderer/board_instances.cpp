@@ -15,20 +15,6 @@ namespace {
 
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
-BlockInstance pieceBlock(Vec3 pos, float side, Vec3 color, float kind, float glow, int type) {
-    BlockInstance b;
-    b.pos = pos;
-    b.scale = {side, side, side};
-    b.color[0] = color.x;
-    b.color[1] = color.y;
-    b.color[2] = color.z;
-    b.color[3] = 1.0f;
-    b.params[0] = kind;
-    b.params[2] = glow;
-    b.params[3] = static_cast<float>(type);
-    return b;
-}
-
 // One hold or next preview centred at (cx, cy), cells of size world units.
 void pushPreviewPiece(const Renderer& r, std::vector<BlockInstance>& solid, const Game& game,
                       int type, float cx, float cy, float size, bool dimmed, float hueTurn) {
@@ -62,6 +48,20 @@ void pushPreviewPiece(const Renderer& r, std::vector<BlockInstance>& solid, cons
 
 Vec3 boardToWorld(int column, int row) {
     return {static_cast<float>(column) - 4.5f, 11.5f - static_cast<float>(row), 0.0f};
+}
+
+BlockInstance pieceBlock(Vec3 pos, float side, Vec3 color, float kind, float glow, int type) {
+    BlockInstance b;
+    b.pos = pos;
+    b.scale = {side, side, side};
+    b.color[0] = color.x;
+    b.color[1] = color.y;
+    b.color[2] = color.z;
+    b.color[3] = 1.0f;
+    b.params[0] = kind;
+    b.params[2] = glow;
+    b.params[3] = static_cast<float>(type);
+    return b;
 }
 
 float paleFactor(float pale) { return smoothstep(0.4f, 1.0f, pale); }
@@ -142,7 +142,7 @@ void Renderer::buildBoardInstances(const Game& game, const MusicLevels& levels,
                                    std::vector<BlockInstance>& ghost,
                                    std::vector<BlockInstance>& plate, double time) {
     const float size = blended.blockSize;
-    const float hueTurn = blended.lockEffect == LOCK_EFFECT_HUE_SHIFT ? FALLING_HUE_TURN : 0.0f;
+    const float hueTurn = blended.lockEffect == lock_effect::HUE_SHIFT ? FALLING_HUE_TURN : 0.0f;
 
     // Lock data: the recent locks' cells and groups that the lock effects read.
     const float pf = paleFactor(blended.pale);
@@ -238,7 +238,7 @@ void Renderer::buildBoardInstances(const Game& game, const MusicLevels& levels,
     // The well frame in the accent colour, brighter on dark scenes, after a
     // line clear and on the beat.
     const float dark = 1.3f + 0.4f * clearFlash;
-    const float brightness = dark + (1.0f - dark) * paleFactor(blended.pale);
+    const float brightness = dark + (1.0f - dark) * pf;
     const float beat = 1.0f + 0.6f * levels[music_slot::ACCENT] * levels[music_slot::INTENSITY];
     const DecorationContext decorations{{plate, Vec3{}}, blended.accent * (brightness * beat), blended,
                                         time};

@@ -27,7 +27,6 @@ constexpr float BLOCK_KIND_GHOST = 1.0f;
 constexpr float BLOCK_KIND_EMISSIVE = 2.0f;
 constexpr float BLOCK_KIND_PREVIEW = 3.0f;
 
-constexpr int LOCK_EFFECT_HUE_SHIFT = 10;
 constexpr float FALLING_HUE_TURN = 1.4f;  // radians, under HUE SHIFT
 constexpr float FALLING_PIECE_GLOW = 0.12f;
 constexpr float HOLD_USED_DIM = 0.35f;
@@ -61,6 +60,10 @@ float paleFactor(float pale);
 // The colour turned by angle radians around the grey axis in OKLab, each
 // channel kept at 0 or above.
 Vec3 turnHue(Vec3 color, float angle);
+
+// A piece block: side world units on every axis, the colour opaque, params
+// (kind, 0, glow, type).
+BlockInstance pieceBlock(Vec3 pos, float side, Vec3 color, float kind, float glow, int type);
 
 // Appends an emissive instance (params 2, 0, 0, rand) unless alpha <= 0.002.
 void pushPlateInstance(std::vector<BlockInstance>& plate, Vec3 position, Vec3 scale,

@@ -16,6 +16,7 @@
 #include "game/random.h"
 #include "renderer/gl_uniforms.h"
 #include "renderer/lock_effects.h"
+#include "renderer/render_math.h"
 #include "renderer/renderer.h"
 
 namespace {
@@ -29,10 +30,7 @@ constexpr int SPRITE_RING = 1, SPRITE_DISC = 5, SPRITE_STREAK = 6;
 
 float uniform(Renderer& r) { return rng::uniform(r.rng); }
 
-float s(float x) {
-    const float c = std::clamp(x, 0.0f, 1.0f);
-    return c * c * (3.0f - 2.0f * c);
-}
+float s(float x) { return smoothstep(0.0f, 1.0f, x); }
 
 float length(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
@@ -457,44 +455,28 @@ void Renderer::levelUpBurst() {
 }
 
 void advanceEffectLists(Renderer& r, float dt, float effectDt) {
-    for (size_t i = 0; i < r.clearingCells.size();) {
-        ClearingCell& c = r.clearingCells[i];
+    stepAndCull(r.clearingCells, [dt](ClearingCell& c) {
         c.age += dt;
-        if (c.age > c.delay + c.duration + 0.05f) {
-            c = r.clearingCells.back();
-            r.clearingCells.pop_back();
-        } else {
-            ++i;
-        }
-    }
+        return !(c.age > c.delay + c.duration + 0.05f);
+    });
 
     // A faint upward drift under a gentle drag.
     const float keep = std::exp(-1.2f * effectDt);
-    for (size_t i = 0; i < r.bursts.size();) {
-        BurstParticle& p = r.bursts[i];
+    stepAndCull(r.bursts, [keep, effectDt](BurstParticle& p) {
         p.life -= effectDt;
-        if (p.life <= 0.0f) {
-            p = r.bursts.back();
-            r.bursts.pop_back();
-            continue;
-        }
+        if (p.life <= 0.0f) return false;
         p.vel = p.vel * keep + Vec3{0.0f, 0.25f * effectDt, 0.0f};
         p.pos = p.pos + p.vel * effectDt;
-        ++i;
-    }
+        return true;
+    });
 
-    for (size_t i = 0; i < r.sprites.size();) {
-        EffectSprite& sp = r.sprites[i];
+    stepAndCull(r.sprites, [effectDt](EffectSprite& sp) {
         sp.life -= effectDt;
-        if (sp.life <= 0.0f) {
-            sp = r.sprites.back();
-            r.sprites.pop_back();
-            continue;
-        }
+        if (sp.life <= 0.0f) return false;
         sp.vel = sp.vel * std::exp(-sp.drag * effectDt) - Vec3{0.0f, sp.gravity * effectDt, 0.0f};
         sp.pos = sp.pos + sp.vel * effectDt;
-        ++i;
-    }
+        return true;
+    });
 }
 
 void pushSpriteInstances(const std::vector<EffectSprite>& sprites, float pf,

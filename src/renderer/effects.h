@@ -68,6 +68,20 @@ std::vector<T> reservedList(size_t capacity) {
     return list;
 }
 
+// Runs step on every record of list; a record it returns false for is removed
+// by moving the last record into its place, which is stepped next.
+template <typename T, typename Step>
+void stepAndCull(std::vector<T>& list, Step step) {
+    for (size_t i = 0; i < list.size();) {
+        if (step(list[i])) {
+            ++i;
+        } else {
+            list[i] = list.back();
+            list.pop_back();
+        }
+    }
+}
+
 // Line-clear style of the four-row clear and the style TopOut uses instead of
 // the sweeps that make no sense for a whole board.
 constexpr int CLEAR_STYLE_RISE = 1;

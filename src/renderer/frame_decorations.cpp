@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "game/scene.h"
+#include "renderer/render_math.h"
 #include "renderer/vec2.h"
 
 namespace {
@@ -68,8 +69,6 @@ void walkBeads(int steps, float spacing, PointAt pointAt, PlaceBead placeBead) {
 }
 
 float fraction(int i, int steps) { return static_cast<float>(i) / static_cast<float>(steps); }
-
-float smooth01(float t) { return t * t * (3.0f - 2.0f * t); }
 
 // The four outline lines: sides of length sideLength, bottom and top of
 // length width, all size thick.
@@ -138,8 +137,7 @@ void dashed(const Pen& pen) {
 void dotPillars(const Pen& pen) {
     for (int k = 0; k <= 114; ++k) {
         const float y = -40.0f + 0.7f * static_cast<float>(k);
-        const float q = std::clamp((std::fabs(y) - EDGE_Y) / 19.85f, 0.0f, 1.0f);
-        const float alpha = 1.0f - smooth01(q);
+        const float alpha = 1.0f - smoothstep(0.0f, 1.0f, (std::fabs(y) - EDGE_Y) / 19.85f);
         cube(pen, -SIDE_X, y, 0.1f, alpha);
         cube(pen, SIDE_X, y, 0.1f, alpha);
     }
@@ -216,8 +214,7 @@ void beads(const Pen& pen) {
 // Each line as a wide glow, a halo and a core paler than the frame colour on
 // dark scenes.
 void neonTube(const Pen& pen, float pale) {
-    const float t = std::clamp((pale - 0.4f) / 0.6f, 0.0f, 1.0f);
-    const float k = 0.45f * (1.0f - smooth01(t));
+    const float k = 0.45f * (1.0f - paleFactor(pale));
     const Vec3 c = pen.color;
     const Pen core{pen.target, {c.x + (1.0f - c.x) * k, c.y + (1.0f - c.y) * k, c.z + (1.0f - c.z) * k},
                    pen.w};

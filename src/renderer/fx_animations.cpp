@@ -128,17 +128,11 @@ void Renderer::updateFx(const Game& game, float dt) {
 
     // The clears run at 30 % speed under full slow motion.
     const float adt = dt * (1.0f - 0.7f * slowMotionLevel);
-    for (size_t i = 0; i < quadClears.size();) {
-        QuadClearAnimation& a = quadClears[i];
+    stepAndCull(quadClears, [this, adt](QuadClearAnimation& a) {
         a.age += adt;
         drawQuadClearAnimation(a, adt);
-        if (a.age > a.duration) {
-            a = quadClears.back();
-            quadClears.pop_back();
-        } else {
-            ++i;
-        }
-    }
+        return !(a.age > a.duration);
+    });
 }
 
 void Renderer::drawSlowMotionOverlay(const Game& game, float t, float level) {

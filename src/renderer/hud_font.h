@@ -19,7 +19,6 @@ struct HudQuad {
 static_assert(sizeof(HudQuad) == 64);
 
 constexpr int HUD_FONT_BUFFER_BYTES = 200000;  // 3125 bars
-constexpr int HUD_LINE_UNITS = 12;
 
 class HudFont {
 public:

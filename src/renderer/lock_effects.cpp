@@ -6,6 +6,7 @@
 
 #include "game/color.h"
 #include "game/scene.h"
+#include "renderer/render_math.h"
 #include "renderer/renderer.h"
 
 namespace {
@@ -22,10 +23,7 @@ constexpr Side SIDES[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 // s(x): the Hermite step on x clamped to 0..1.
-float s(float x) {
-    const float c = clamp01(x);
-    return c * c * (3.0f - 2.0f * c);
-}
+float s(float x) { return smoothstep(0.0f, 1.0f, x); }
 
 // sin(pi x) for x in 0..1, exactly 0 at both ends (the float pi would leave a
 // trace at 1).
@@ -117,6 +115,24 @@ bool inGroup(std::span<const LockedCell> cells, int group, int column, int row) 
     return false;
 }
 
+// Calls bar(cell, side, dir) for every side of a cell of group index whose
+// neighbour is not in the group; dir is the side's outward world direction.
+template <typename Bar>
+void forEachOpenSide(std::span<const LockedCell> cells, int index, Bar bar) {
+    for (const LockedCell& c : cells) {
+        if (c.group != index) continue;
+        for (const Side& side : SIDES) {
+            if (inGroup(cells, index, c.column + side.dx, c.row + side.dy)) continue;
+            bar(c, side, Vec3{static_cast<float>(side.dx), static_cast<float>(-side.dy), 0.0f});
+        }
+    }
+}
+
+// The scale of a bar along a side: thick across it and in depth, length along it.
+Vec3 sideBarScale(const Side& side, float thick, float length) {
+    return side.dx != 0 ? Vec3{thick, length, thick} : Vec3{length, thick, thick};
+}
+
 Vec3 cellWorld(const LockedCell& c, const float (&rowFall)[BOARD_ROWS]) {
     return {static_cast<float>(c.column) - 4.5f,
             11.5f - static_cast<float>(c.row) + rowFall[c.row], 0.0f};
@@ -140,18 +156,11 @@ void pushStamp(const LockGroup& g, int index, std::span<const LockedCell> cells,
     const float alpha = fade * fade * (0.8f - 0.25f * pf) * s(t / 0.06f);
     if (alpha <= 0.002f) return;
     const float out = 0.03f + 0.09f * (1.0f - std::exp(-6.0f * t));
-    for (const LockedCell& c : cells) {
-        if (c.group != index) continue;
-        for (const Side& side : SIDES) {
-            if (inGroup(cells, index, c.column + side.dx, c.row + side.dy)) continue;
-            const Vec3 dir{static_cast<float>(side.dx), static_cast<float>(-side.dy), 0.0f};
-            Vec3 pos = cellWorld(c, rowFall) + dir * (0.5f + out);
-            pos.z = zf - 0.02f;
-            const Vec3 scale = side.dx != 0 ? Vec3{0.12f, 1.0f + 2.0f * out, 0.12f}
-                                            : Vec3{1.0f + 2.0f * out, 0.12f, 0.12f};
-            pushBar(plate, pos, scale, color, alpha, 1.0f);
-        }
-    }
+    forEachOpenSide(cells, index, [&](const LockedCell& c, const Side& side, Vec3 dir) {
+        Vec3 pos = cellWorld(c, rowFall) + dir * (0.5f + out);
+        pos.z = zf - 0.02f;
+        pushBar(plate, pos, sideBarScale(side, 0.12f, 1.0f + 2.0f * out), color, alpha, 1.0f);
+    });
 }
 
 // ECHO: the piece's outline swells outward and fades, twice.
@@ -173,18 +182,12 @@ void pushEcho(const LockGroup& g, int index, std::span<const LockedCell> cells, 
         const float alpha = (1.0f + 0.3f * pf) * r * r * o.strength * s(q / 0.08f);
         if (alpha <= 0.002f) continue;
         const float grow = 1.0f + 0.75f * (1.0f - r * r);
-        for (const LockedCell& c : cells) {
-            if (c.group != index) continue;
-            for (const Side& side : SIDES) {
-                if (inGroup(cells, index, c.column + side.dx, c.row + side.dy)) continue;
-                const Vec3 dir{static_cast<float>(side.dx), static_cast<float>(-side.dy), 0.0f};
-                Vec3 pos = centre + (cellWorld(c, rowFall) + dir * 0.5f - centre) * grow + dir * 0.04f;
-                pos.z = zf;
-                const Vec3 scale = side.dx != 0 ? Vec3{0.07f, grow + 0.08f, 0.07f}
-                                                : Vec3{grow + 0.08f, 0.07f, 0.07f};
-                pushBar(plate, pos, scale, blended.pieces[static_cast<size_t>(c.piece)], alpha, 0.0f);
-            }
-        }
+        forEachOpenSide(cells, index, [&](const LockedCell& c, const Side& side, Vec3 dir) {
+            Vec3 pos = centre + (cellWorld(c, rowFall) + dir * 0.5f - centre) * grow + dir * 0.04f;
+            pos.z = zf;
+            pushBar(plate, pos, sideBarScale(side, 0.07f, grow + 0.08f),
+                    blended.pieces[static_cast<size_t>(c.piece)], alpha, 0.0f);
+        });
     }
 }
 
@@ -654,17 +657,9 @@ void pushClearingCells(const Renderer& r, std::vector<BlockInstance>& solid) {
     for (const ClearingCell& cell : r.clearingCells) {
         const ClearingPose pose = clearingCellPose(cell);
         if (poseVanished(pose)) continue;
-        const Vec3 color = r.pieceColor(cell.piece, pose.pos);
-        BlockInstance b;
-        b.pos = pose.pos;
+        BlockInstance b = pieceBlock(pose.pos, size, r.pieceColor(cell.piece, pose.pos),
+                                     BLOCK_KIND_BLOCK, pose.glow, cell.piece);
         b.scale = pose.scale * size;
-        b.color[0] = color.x;
-        b.color[1] = color.y;
-        b.color[2] = color.z;
-        b.color[3] = 1.0f;
-        b.params[0] = BLOCK_KIND_BLOCK;
-        b.params[2] = pose.glow;
-        b.params[3] = static_cast<float>(cell.piece);
         solid.push_back(b);
     }
 }

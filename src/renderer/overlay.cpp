@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "renderer/board_instances.h"
 #include "renderer/gl_uniforms.h"
 #include "renderer/renderer.h"
 
@@ -13,11 +14,6 @@ namespace {
 constexpr float DISPLAY_GAMMA = 0.45454544f;  // 1 / 2.2: the overlay is drawn in display values
 constexpr float OUTLINE_ALPHA = 0.22f;
 constexpr float INVERT_AFTER = 0.35f;  // seconds: half way through the look's front
-
-float smoothUnit(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
 
 Vec3 encode(Vec3 c) {
     const auto channel = [](float v) { return std::pow(std::clamp(v, 0.0f, 1.0f), DISPLAY_GAMMA); };
@@ -37,7 +33,7 @@ void addDraw(Renderer& r, int first, Vec3 c, float alpha) {
 } // namespace
 
 OverlayColors overlayColors(const Scene& scene) {
-    const float k = smoothUnit((scene.pale - 0.4f) / 0.6f);
+    const float k = paleFactor(scene.pale);
     const auto lift = [k](float a) {
         const float lifted = a + (1.0f - a) * 0.2f;
         return lifted + (a - lifted) * k;

@@ -36,6 +36,11 @@ constexpr int SKYLINE_MAX_ROWS = 160;
 
 constexpr float PI = std::numbers::pi_v<float>;
 
+// The factor of kind in thousandths; 1000 for kinds outside 0..63.
+int countFactorMilli(int kind) {
+    return kind >= 0 && kind < PARTICLE_STYLE_COUNT ? COUNT_FACTOR_MILLI[static_cast<size_t>(kind)] : 1000;
+}
+
 bool isSquareGrid(int kind) {
     return kind == OCEAN || kind == WALL || kind == PLASMA || kind == DUNES || kind == SEA;
 }
@@ -48,16 +53,11 @@ int truncWithin(double x, double limit) {
 
 } // namespace
 
-float particleCountFactor(int kind) {
-    if (kind < 0 || kind >= PARTICLE_STYLE_COUNT) return 1.0f;
-    return static_cast<float>(COUNT_FACTOR_MILLI[static_cast<size_t>(kind)]) / 1000.0f;
-}
+float particleCountFactor(int kind) { return static_cast<float>(countFactorMilli(kind)) / 1000.0f; }
 
 int particleInstanceCount(int kind, float density) {
     const double rho = density > 0.0f ? static_cast<double>(density) : 0.0;  // NaN too
-    const int milli =
-        kind >= 0 && kind < PARTICLE_STYLE_COUNT ? COUNT_FACTOR_MILLI[static_cast<size_t>(kind)] : 1000;
-    int n = truncWithin(rho * 26.0 * milli, PARTICLE_MAX_INSTANCES);
+    int n = truncWithin(rho * 26.0 * countFactorMilli(kind), PARTICLE_MAX_INSTANCES);
     if (isSquareGrid(kind)) {
         const int q = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))), GRID_MIN_SIDE,
                                  GRID_MAX_SIDE);

@@ -15,6 +15,7 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include "renderer/png_file.h"
 #include "renderer/renderer.h"
 
 namespace {
@@ -43,6 +44,9 @@ bool Renderer::saveScreenshot(const std::string& path) {
     for (int i = 0; i < height; ++i) {
         std::memcpy(flipped.data() + row * i, pixels.data() + row * (height - 1 - i), row);
     }
-    return stbi_write_png(path.c_str(), width, height, 3, flipped.data(),
-                          static_cast<int>(row)) != 0;
+    return writeRgbPng(path, flipped.data(), width, height);
+}
+
+bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height) {
+    return stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3) != 0;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -57,13 +56,7 @@ int ViewerState::run() {
 
 int ViewerState::startUp() {
     // Shot modes are repeatable.
-    if (interactive()) {
-        std::random_device device;
-        rng.seed(static_cast<uint64_t>(device()) ^
-                 static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    } else {
-        rng.seed(1);
-    }
+    rng.seed(interactive() ? freshSeed() : 1);
 
     if (glfwInit() != GLFW_TRUE) {
         std::fprintf(stderr, "glfwInit failed\n");

@@ -17,7 +17,6 @@ namespace {
 
 // The leading decimal integer, saturated to the int range; 0 without one.
 int readInt(const std::string& text) {
-    errno = 0;
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
@@ -131,10 +130,14 @@ const std::string& viewerUsageText() {
     return text;
 }
 
-std::string randomSceneCodes(int n) {
+uint64_t freshSeed() {
     std::random_device device;
-    std::mt19937_64 rng(static_cast<uint64_t>(device()) ^
-                        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    return static_cast<uint64_t>(device()) ^
+           static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+std::string randomSceneCodes(int n) {
+    std::mt19937_64 rng(freshSeed());
     std::string out;
     for (int k = 0; k < n; ++k) out += sceneCodeString(drawSceneCode(SongTraits{}, rng())) + "\n";
     return out;

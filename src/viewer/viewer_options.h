@@ -2,6 +2,7 @@
 // text, and the codes --random-codes prints.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ ViewerCommand parseViewerCommandLine(const std::vector<std::string>& arguments);
 
 // The usage text, without its trailing newline.
 const std::string& viewerUsageText();
+
+// A seed that differs from run to run: the random device XOR the steady clock.
+uint64_t freshSeed();
 
 // n scene codes drawn from neutral traits with fresh seeds, one per line,
 // respecting the switched-off options of the table.

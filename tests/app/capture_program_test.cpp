@@ -30,30 +30,12 @@ const std::string RUN = "SDL_AUDIODRIVER=dummy " + GAME + " --hidden --seed 5 ";
 // A scene without particle layers keeps the frames cheap under the software renderer.
 const std::string SCENE = " --scene 0000040000000000060004 ";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
     std::vector<std::string> found;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (line.starts_with(prefix)) found.push_back(line);
     return found;
-}
-
-// Width and height from a PNG file's header.
-std::pair<int, int> pngSize(const fs::path& path) {
-    const std::string bytes = readFile(path);
-    if (bytes.size() < 24) return {0, 0};
-    const auto be32 = [&](size_t at) {
-        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
-    };
-    return {be32(16), be32(20)};
 }
 
 void writeMono(const fs::path& path, const std::vector<float>& samples) {
@@ -122,7 +104,9 @@ TEST(CaptureProgram, ThreeShotsOnTwoSongs) {
         // Each figure starts before its own shot and after the one before.
         const size_t at = text.find(figures[k]);
         EXPECT_LT(at, text.find(shots[k]));
-        if (k > 0) EXPECT_GT(at, text.find(shots[k - 1]));
+        if (k > 0) {
+            EXPECT_GT(at, text.find(shots[k - 1]));
+        }
     }
     // The second song starts after the second shot, before the third.
     const size_t second = text.find("[app] now playing: b");

@@ -70,16 +70,11 @@ std::vector<float> stereoTone(size_t frames) {
     return samples;
 }
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A one-second 44.1 kHz file written by libsndfile, as bytes.
 std::string encodedSecond(const fs::path& folder, int format, const std::string& name) {
     const fs::path path = folder / name;
     if (!writeSoundFile(path, stereoTone(44100), 2, 44100, format)) return {};
-    return readBytes(path);
+    return readFile(path);
 }
 
 // FLAC's STREAMINFO follows "fLaC" and a 4-byte block header: the 20-bit rate

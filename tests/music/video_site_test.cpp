@@ -18,13 +18,6 @@ namespace {
 
 const std::string PLAYLIST = "https://www.youtube.com/playlist?list=";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The names in a folder, sorted.
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;

@@ -26,19 +26,6 @@ std::string codeWithFrame(int frame) {
     return sceneCodeString(code);
 }
 
-// Width and height from a PNG file's header; (0, 0) when there is none.
-std::pair<int, int> pngSize(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
-    const auto be32 = [&](size_t at) {
-        int v = 0;
-        for (size_t k = 0; k < 4; ++k) v = (v << 8) | static_cast<unsigned char>(bytes[at + k]);
-        return v;
-    };
-    return {be32(16), be32(20)};
-}
-
 } // namespace
 
 TEST(FrameDecorationShots, ViewerShotsOfAnimatedStyles) {

@@ -2,16 +2,8 @@
 
 #include <algorithm>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include "renderer/hud_font.h"
+#include "renderer/png_file.h"
 
 namespace {
 
@@ -63,7 +55,7 @@ bool writeContactSheet(const std::string& path, const std::vector<ContactTile>& 
             std::copy(from, from + static_cast<size_t>(t.width) * 3, to);
         }
     }
-    return stbi_write_png(path.c_str(), width, height, 3, image.data(), width * 3) != 0;
+    return writeRgbPng(path, image.data(), width, height);
 }
 
 ContactTile tileFromBottomUp(const std::vector<uint8_t>& rgb, int width, int height, std::string label) {

@@ -2,7 +2,9 @@
 // while the program runs.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <sys/types.h>
 
 #include "sound_files.h"
@@ -42,3 +44,6 @@ int runProgram(const std::string& command, double seconds, std::string& out, std
 
 // Counts the occurrences of `needle` in `text`.
 int countOf(const std::string& text, const std::string& needle);
+
+// Width and height from a PNG file's header; (0, 0) when there is none.
+std::pair<int, int> pngSize(const std::filesystem::path& path);

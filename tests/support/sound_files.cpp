@@ -35,3 +35,8 @@ bool writeSoundFile(const fs::path& path, const std::vector<float>& samples, int
 void writeTextFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}

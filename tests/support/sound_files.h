@@ -28,3 +28,5 @@ bool writeSoundFile(const std::filesystem::path& path, const std::vector<float>&
 
 // Writes a plain file with the given bytes.
 void writeTextFile(const std::filesystem::path& path, const std::string& bytes);
+// A file's bytes; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);

@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 
 #include "game/scene_options.h"
+#include "program_runner.h"
 #include "viewer/viewer_input.h"
 #include "viewer_fixture.h"
 
@@ -197,7 +198,7 @@ TEST_F(InputTest, MouseButtons) {
         EXPECT_EQ(v->pins[FIELD_PALETTE], c.pinned);
         EXPECT_EQ(isOptionOn(FIELD_PALETTE, 2), !c.switchedOff);
         // A pin changes nothing shown until the next scene: no scene line.
-        EXPECT_EQ(occurrences(out, "orvalis --scene"), c.valueDelta != 0 || c.switchedOff ? 1 : 0);
+        EXPECT_EQ(countOf(out, "orvalis --scene"), c.valueDelta != 0 || c.switchedOff ? 1 : 0);
     }
 
     // The pin area of SECTION and LEVEL does nothing.

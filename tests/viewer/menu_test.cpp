@@ -7,6 +7,7 @@
 
 #include "game/scene_options.h"
 #include "music/sections.h"
+#include "program_runner.h"
 #include "renderer/hud_font.h"
 #include "viewer_fixture.h"
 
@@ -294,7 +295,7 @@ TEST_F(MenuTest, Stepping) {
         v->stepRow(c.row, c.delta);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(value, c.to);
-        EXPECT_EQ(occurrences(out, "  orvalis --scene "), 1);  // applied, also when unchanged
+        EXPECT_EQ(countOf(out, "  orvalis --scene "), 1);  // applied, also when unchanged
         if (c.row >= 2) { EXPECT_TRUE(v->pins[c.row - 2]); }
         if (c.row == 0) { EXPECT_EQ(v->level, usualLevel(c.to)); }
     }

@@ -130,7 +130,7 @@ TEST_F(OptionsFileTest, SavedFileKeepsItsPermissions) {
     ASSERT_TRUE(saveSceneOptionsFile(root.string(), error)) << error;
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_EQ(readBytes(file), formatSceneOptions());
+    EXPECT_EQ(readFile(file), formatSceneOptions());
     EXPECT_FALSE(saveSceneOptionsFile("relative/root", error));
 }
 

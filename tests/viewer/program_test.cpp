@@ -37,27 +37,11 @@ const fs::path FIXTURE_ROOT = ORV_VIEWER_FIXTURE_ROOT;
 const fs::path FRAMES = ORV_TEST_FRAMES_DIR;
 const std::string CODE = "0003131023000200020104";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
-}
-
-// Width and height from a PNG file's header.
-std::pair<int, int> pngSize(const fs::path& path) {
-    const std::string bytes = readFile(path);
-    if (bytes.size() < 24) return {0, 0};
-    const auto be32 = [&](size_t at) {
-        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
-    };
-    return {be32(16), be32(20)};
 }
 
 // The PNG at path as RGB rows, top row first; empty when it cannot be read.

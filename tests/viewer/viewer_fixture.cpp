@@ -32,7 +32,7 @@ void TempRoot::writeOptions(const std::string& text) const {
 }
 
 std::string TempRoot::readOptions() const {
-    return readBytes(path() / "src/scene-options.txt");
+    return readFile(path() / "src/scene-options.txt");
 }
 
 void installReviewStub(const fs::path& root) {
@@ -83,17 +83,6 @@ RowView rowView(const MenuFrame& menu, int row, float s) {
     return view;
 }
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-int occurrences(const std::string& text, const std::string& needle) {
-    int count = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
-    return count;
-}
-
 std::vector<StubCall> stubCalls(const fs::path& folder) {
     std::vector<StubCall> calls;
     std::error_code ignored;
@@ -101,7 +90,7 @@ std::vector<StubCall> stubCalls(const fs::path& folder) {
         fs::path path = entry.path();
         if (path.extension() != ".args") continue;
         StubCall call;
-        const std::string bytes = readBytes(path);
+        const std::string bytes = readFile(path);
         for (size_t start = 0;;) {
             const size_t end = bytes.find('\0', start);
             call.args.push_back(bytes.substr(start, end - start));

@@ -56,11 +56,6 @@ struct RowView {
 };
 RowView rowView(const MenuFrame& menu, int row, float s);
 
-std::string readBytes(const fs::path& path);
-
-// Occurrences of needle in text.
-int occurrences(const std::string& text, const std::string& needle);
-
 // One run of the review tool's stand-in: its arguments, and whether it ended.
 struct StubCall {
     std::vector<std::string> args;

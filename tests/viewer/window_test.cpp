@@ -118,11 +118,11 @@ TEST(ViewerWindow, KeysOptionsFileAndSending) {
                                 " (rebuild orvalis to use it in the game)\n"),
               std::string::npos)
         << viewer.out();
-    EXPECT_EQ(readBytes(root.options), root.allOn + "LOCK EFFECT " + lock + "\n");
+    EXPECT_EQ(readFile(root.options), root.allOn + "LOCK EFFECT " + lock + "\n");
     ASSERT_TRUE(keys({"x"}));
     ASSERT_TRUE(viewer.waitForOutput("  saved in ", 20, 2)) << viewer.err();
     EXPECT_NE(viewer.out().find("[orvaview] enabled LOCK EFFECT " + lock + "\n"), std::string::npos);
-    EXPECT_EQ(readBytes(root.options), root.allOn);
+    EXPECT_EQ(readFile(root.options), root.allOn);
 
     // D opens the box without typing its d; ESC keeps the comment; Control+D
     // opens it again without eating the next letter; ENTER sends.

@@ -37,8 +37,6 @@ float vnoise1(float x, float seed) {
     return mix(hash12(vec2(i, seed)), hash12(vec2(i + 1.0, seed)), f * f * (3.0 - 2.0 * f));
 }
 
-float lum(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
-
 // A lit feature: light added on dark scenes; on pale ones a deeper ink of the
 // same hue painted over, since light would vanish into the light background.
 vec3 deepInk(vec3 c) { return tint(c, 2.4) * 0.62; }

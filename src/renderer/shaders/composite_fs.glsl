@@ -30,8 +30,6 @@ uniform vec2 uRes;
 
 const float PI = 3.14159265;
 
-float lum(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
-
 void main() {
     vec2 c = vUV - 0.5;
     vec3 col;

@@ -41,9 +41,12 @@ float smoothNoise(vec2 p) {
            0.15 * vnoise(4.3 * p + vec2(8.1, 5.3));
 }
 
+// Rec. 709 luminance.
+float lum(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
+
 // The colour's chroma scaled by k around its luminance (k > 1 deepens it).
 vec3 tint(vec3 col, float k) {
-    float l = dot(col, vec3(0.2126, 0.7152, 0.0722));
+    float l = lum(col);
     return max(vec3(l) + (col - vec3(l)) * k, vec3(0.0));
 }
 
