@@ -28,9 +28,8 @@ void setVec4(GLuint p, const char* name, const Vec4& v) {
 BackgroundUniforms makeBackgroundUniforms(const Renderer& r, const MusicLevels& levels,
                                           double time) {
     const Scene& b = r.blended;
-    // A transition runs while progress < 1; the wipe flag outlives its transition.
     const bool running = r.progress < 1.0f;
-    const bool wiping = r.wipe && running;
+    const bool wiping = wipeRunning(r);
 
     BackgroundUniforms u;
     // Outside a transition both sides are the current scene (side A is drawn

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "game/scene.h"
+#include "renderer/render_math.h"
 
 namespace {
 
@@ -11,13 +12,6 @@ float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 Vec3 cross(Vec3 a, Vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-// Unit length, or (0, 0, 1) for a vector too short to have a direction.
-Vec3 normalizeOrZ(Vec3 v) {
-    float len = std::sqrt(dot(v, v));
-    if (len <= 1e-8f) return {0.0f, 0.0f, 1.0f};
-    return v * (1.0f / len);
 }
 
 float radians(float degrees) { return degrees * std::numbers::pi_v<float> / 180.0f; }

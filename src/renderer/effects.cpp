@@ -32,14 +32,6 @@ float uniform(Renderer& r) { return rng::uniform(r.rng); }
 
 float s(float x) { return smoothstep(0.0f, 1.0f, x); }
 
-float length(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-// v normalised; (0, 0, 1) for a vector too short to have a direction.
-Vec3 normalizeOrZ(Vec3 v) {
-    const float len = length(v);
-    return len <= 1e-8f ? Vec3{0.0f, 0.0f, 1.0f} : v * (1.0f / len);
-}
-
 Vec3 cellPos(const EventCell& c) {
     return {static_cast<float>(c.x) - 4.5f, 11.5f - static_cast<float>(c.y), 0.0f};
 }

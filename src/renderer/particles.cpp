@@ -74,8 +74,6 @@ int particleInstanceCount(int kind, float density) {
     return std::clamp(n, PARTICLE_MIN_INSTANCES, PARTICLE_MAX_INSTANCES);
 }
 
-bool wipeRunning(const Renderer& r) { return r.wipe && r.progress < 1.0f; }
-
 bool particleLayerDrawn(const Renderer& r, float weight) {
     return wipeRunning(r) || weight > PARTICLE_MIN_WEIGHT;
 }

@@ -45,10 +45,6 @@ float particleCountFactor(int kind);
 // or negative density counts as 0.
 int particleInstanceCount(int kind, float density);
 
-// Whether a wipe transition runs: then both scenes' layers are drawn at full
-// weight and the wipe front decides per particle.
-bool wipeRunning(const Renderer& r);
-
 // Whether drawParticleLayer draws a layer of this weight at all.
 bool particleLayerDrawn(const Renderer& r, float weight);
 

@@ -141,3 +141,5 @@ float Renderer::wipeMask(const Vec3& world) const {
                               WIPE_MASK_NOISE, wipeShape);
     return wipeShare(wipeFront, d);
 }
+
+bool wipeRunning(const Renderer& r) { return r.wipe && r.progress < 1.0f; }

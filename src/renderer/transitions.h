@@ -28,3 +28,6 @@ float wipeShare(float front, float d);
 // the blended scene (recomputed while a transition runs and in the frame it
 // ends; scenes change only through Renderer::setScene).
 void advanceTransition(Renderer& r, float dt);
+
+// Whether a wipe transition runs (the wipe flag outlives its transition).
+bool wipeRunning(const Renderer& r);

@@ -11,6 +11,7 @@
 #include "game/scene_code.h"
 #include "renderer/frame.h"
 #include "renderer/particles.h"
+#include "renderer/transitions.h"
 #include "renderer/renderer.h"
 
 namespace {
