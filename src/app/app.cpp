@@ -40,6 +40,12 @@ int App::startUp() {
         helpTime = 0.0f;
     }
 
+    // A size no window can have fails like a window that cannot be made,
+    // before GLFW sees it (it would assert, or the X server refuse it late).
+    if (!windowSizeAllowed(options.width, options.height)) {
+        std::fprintf(stderr, "could not create an OpenGL 3.3 window\n");
+        return 1;
+    }
     if (glfwInit() != GLFW_TRUE) {
         std::fprintf(stderr, "glfwInit failed\n");
         return 1;

@@ -29,6 +29,14 @@ constexpr int BLOOM_LEVELS = 6;
 constexpr int PARTICLE_SEED_COUNT = 26000;      // instances, 4 floats each
 constexpr uint64_t PARTICLE_SEED_START = 0x79d720b462a1724eull;
 constexpr uint64_t RENDERER_RNG_START = 0x22118258a9d111a0ull;
+// The widest and tallest window either program opens: beyond it the window
+// system or the GL targets refuse it, often only after a long wait.
+constexpr int MAX_WINDOW_SIDE = 16384;
+
+// Both sides from 1 to MAX_WINDOW_SIDE pixels.
+inline bool windowSizeAllowed(int width, int height) {
+    return width >= 1 && height >= 1 && width <= MAX_WINDOW_SIDE && height <= MAX_WINDOW_SIDE;
+}
 
 // Returns the source text of a named GLSL constant, or nullptr when there is none.
 using ShaderLookup = const char* (*)(const char* name);

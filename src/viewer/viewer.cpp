@@ -58,6 +58,12 @@ int ViewerState::startUp() {
     // Shot modes are repeatable.
     rng.seed(interactive() ? freshSeed() : 1);
 
+    // A size no window can have fails like a window that cannot be made,
+    // before GLFW sees it (the X server would refuse it only late).
+    if (!windowSizeAllowed(options.width, options.height)) {
+        std::fprintf(stderr, "could not create an OpenGL 3.3 window\n");
+        return 1;
+    }
     if (glfwInit() != GLFW_TRUE) {
         std::fprintf(stderr, "glfwInit failed\n");
         return 1;

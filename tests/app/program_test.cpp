@@ -60,6 +60,26 @@ TEST(Program, StartUpFailures) {
     // A driver that offers only OpenGL 3.1 cannot make the window.
     EXPECT_EQ(runProgram("MESA_GL_VERSION_OVERRIDE=3.1 " + GAME + " --hidden x.wav", 30, out, err), 1);
     EXPECT_EQ(err, "could not create an OpenGL 3.3 window\n");
+
+    // A size no window can have fails the same way, before GLFW is started (no
+    // display is needed to see it); a field that does not scan keeps the default.
+    const struct {
+        const char* size;
+        const char* message;
+    } sizes[] = {
+        {"-800x600", "could not create an OpenGL 3.3 window\n"},
+        {"800x-1", "could not create an OpenGL 3.3 window\n"},
+        {"0x600", "could not create an OpenGL 3.3 window\n"},
+        {"99999x99999", "could not create an OpenGL 3.3 window\n"},
+        {"800x16385", "could not create an OpenGL 3.3 window\n"},
+        {"bigx600", "glfwInit failed\n"},
+        {"16384x1", "glfwInit failed\n"},
+    };
+    for (const auto& c : sizes) {
+        EXPECT_EQ(runProgram("env -u DISPLAY " + GAME + " --fullscreen --size " + c.size + " x.wav", 30, out, err), 1)
+            << c.size;
+        EXPECT_EQ(err, c.message) << c.size;
+    }
 }
 
 TEST(Program, PlaysAFolderInOrderWithoutSound) {

@@ -135,6 +135,23 @@ TEST(ViewerProgram, NoOpenGl33Window) {
     std::string out, err;
     EXPECT_EQ(runProgram("MESA_GL_VERSION_OVERRIDE=3.1 " + VIEWER + " --shot x.png", 60, out, err), 1);
     EXPECT_EQ(err, "could not create an OpenGL 3.3 window\n");
+
+    // A side above the largest window fails the same way before GLFW starts;
+    // a side below 1 keeps the default (and the missing display then shows).
+    const struct {
+        const char* size;
+        const char* message;
+    } sizes[] = {
+        {"99999x300", "could not create an OpenGL 3.3 window\n"},
+        {"320x16385", "could not create an OpenGL 3.3 window\n"},
+        {"-800x600", "glfwInit failed\n"},
+        {"bigx0", "glfwInit failed\n"},
+    };
+    for (const auto& c : sizes) {
+        EXPECT_EQ(runProgram("env -u DISPLAY " + VIEWER + " --size " + c.size + " --shot x.png", 30, out, err), 1)
+            << c.size;
+        EXPECT_EQ(err, c.message) << c.size;
+    }
 }
 
 // Both shot modes, run side by side: a plain shot, two identical review
