@@ -51,6 +51,7 @@ struct App {
     std::string couldNotLoadTitle;
     float couldNotLoadTime = 0.0f;
     float gameOverTime = 0.0f;
+    bool gameEnded = false;  // a game of this run has ended: the HUD shows BEST from then on
     int shownLevel = 1;
     float levelBannerTime = 0.0f;
     bool slowMotionShown = false;

@@ -239,6 +239,7 @@ void App::stepGame(float dt) {
     }
 
     if (game.gameOver) {
+        gameEnded = true;
         gameOverTime += dt;
         constexpr InputAction restartKeys[] = {
             InputAction::MoveLeft, InputAction::MoveRight, InputAction::SoftDrop, InputAction::HardDrop,

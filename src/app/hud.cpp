@@ -107,7 +107,8 @@ std::vector<HudText> App::buildHud(float dt) {
     hud.add(number(game.lines), Q.x, Q.y + 80 * s, 2.8f * s, 0.9f, false, true);
     hud.add("LEVEL", Q.x, Q.y + 122 * s, 1.6f * s, 0.62f, false, true);
     hud.add(number(lv + 1) + (game.lines / 20 > 18 ? " MAX" : ""), Q.x, Q.y + 142 * s, 2.8f * s, 0.9f, false, true);
-    if (game.best > 0) {
+    // The best score follows the score on every clear: it is news only once a game has ended.
+    if (gameEnded && game.best > 0) {
         hud.add("BEST", Q.x, Q.y + 184 * s, 1.6f * s, 0.5f, false, true);
         hud.add(number(game.best), Q.x, Q.y + 204 * s, 2 * s, 0.6f, false, true);
     }
@@ -163,7 +164,9 @@ std::vector<HudText> App::buildHud(float dt) {
         const float h = std::min(1.5f * quad, 1.0f) * std::min((2.4f - quad) * 5.0f, 1.0f);
         const float size = s * (1.0f + 0.08f * ss((2.4f - quad) / 0.8f)) * (fourRowBackToBack ? 3.4f : 4.2f);
         hud.add(fourRowBackToBack ? "BACK TO BACK QUAD" : "QUAD", at.x, at.y, size, 0.9f * h, true, true);
-        hud.add("+" + number(fourRowBannerScore), at.x, at.y + 44 * s, 2.2f * s, 0.75f * h, false, true);
+        char points[16];
+        std::snprintf(points, sizeof points, "+%d", fourRowBannerScore);
+        hud.add(points, at.x, at.y + 44 * s, 2.2f * s, 0.75f * h, false, true);
     }
     const float levelUp = countDown(levelBannerTime, dt);
     if (levelUp > 0.0f) {

@@ -248,12 +248,14 @@ void collectLockData(const Game& game, std::vector<LockedCell>& cells,
         for (int column = 0; column < BOARD_COLUMNS; ++column) {
             const BoardCell& cell = game.cells[row][column];
             if (!(cell.lockGlow > 0.0f)) continue;
+            // The piece indexes the palette: never outside it, whatever the board holds.
+            const int piece = std::clamp(static_cast<int>(cell.piece), 0, PIECE_TYPES - 1);
             size_t g = 0;
             while (g < groups.size() && groups[g].glow != cell.lockGlow) ++g;
             if (g == groups.size()) {
                 LockGroup group;
                 group.glow = cell.lockGlow;
-                group.piece = cell.piece;
+                group.piece = piece;
                 groups.push_back(group);
             }
             LockGroup& group = groups[g];
@@ -264,7 +266,7 @@ void collectLockData(const Game& game, std::vector<LockedCell>& cells,
             group.maxX = std::max(group.maxX, column);
             group.minY = std::min(group.minY, row);
             group.maxY = std::max(group.maxY, row);
-            cells.push_back({cell.lockGlow, column, row, cell.piece, static_cast<int>(g)});
+            cells.push_back({cell.lockGlow, column, row, piece, static_cast<int>(g)});
         }
     }
 }

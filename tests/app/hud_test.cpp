@@ -96,7 +96,18 @@ TEST_F(HudFixture, WithoutASong) {
 TEST_F(HudFixture, NumbersBesideTheBoard) {
     playing();
     EXPECT_EQ(find(build(), "BEST"), nullptr);
-    app->game.best = 1200;
+    // In the first game the best score follows the score: no BEST beside it.
+    app->game.score = app->game.best = 1200;
+    EXPECT_EQ(find(build(), "BEST"), nullptr);
+    // A spawn into a full board ends the game; from then on BEST shows, also
+    // in the next game.
+    for (auto& row : app->game.cells)
+        for (BoardCell& cell : row) cell.piece = 3;
+    app->game.pieceActive = false;
+    app->game.spawnPiece(0);
+    ASSERT_TRUE(app->game.gameOver);
+    app->stepGame(FRAME);
+    app->game.restart();
     EXPECT_EQ(find(build(), "BEST")->alpha, 0.5f);
     EXPECT_NE(find(build(), "1200"), nullptr);
     struct Case {
@@ -193,6 +204,7 @@ TEST_F(HudFixture, TimersCountDownOncePerCallAndStopAtZero) {
 TEST_F(HudFixture, RowsInOrder) {
     playing();
     app->library.entries = {"a.wav", "b.wav"};
+    app->gameEnded = true;
     app->game.best = 50;
     app->game.combo = 2;
     app->skipRequested = true;

@@ -286,6 +286,18 @@ TEST(LockGroups, OnePerDistinctGlowInScanOrder) {
     EXPECT_EQ(b.cells[0].row, 10);
     EXPECT_EQ(b.cells[1].column, 4);
     EXPECT_EQ(b.cells[1].row, 20);
+
+    // A glowing cell without a piece (or with a type beyond the table) still
+    // names a palette colour: the nearest end of the table.
+    Board odd;
+    odd.place({{0, 21}}, -1, 0.5f);
+    odd.place({{5, 21}}, 9, 0.8f);
+    odd.inputs(0.0f, {}, 0.0f);
+    ASSERT_EQ(odd.groups.size(), 2u);
+    EXPECT_EQ(odd.groups[0].piece, 0);
+    EXPECT_EQ(odd.groups[1].piece, PIECE_TYPES - 1);
+    EXPECT_EQ(odd.cells[0].piece, 0);
+    EXPECT_EQ(odd.cells[1].piece, PIECE_TYPES - 1);
 }
 
 TEST(LockLooks, BloomPullsOlderBlocksTowardTheNewLock) {
