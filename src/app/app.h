@@ -99,6 +99,7 @@ struct App {
     // Capture modes.
     int shotIndex = 0;
     float shotTimer = 0.0f;
+    double shotDeadline = 0.0;             // song time by which the shot is taken
     std::optional<std::string> fxSetting;  // ORV_FX
     float fxAt = 6.0f;                     // ORV_FX_AT, seconds before a shot
     FILE* clipPipe = nullptr;              // the encoder's standard input
@@ -166,6 +167,9 @@ struct App {
     // Capture modes.
     void placeCaptureClock();
     void captureStep(float dt);
+    // The shot's countdown for one frame (with the forced effect and the review
+    // board on their marks); true when the frame just drawn is the shot.
+    bool advanceShotTimer(float dt);
     void forceEffect();
     void recordClipFrame();
     void finishClip();

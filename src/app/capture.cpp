@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/switching.h"
 #include "game/random.h"
 #include "music/json_quote.h"
 #include "music/platform.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr double LEAD_IN = 12.0;           // seconds of play before each shot and before a clip
 constexpr float REVIEW_FILL_AT = 10.5f;    // the review board is filled this far into a shot
 constexpr double PHASE_SHOT_BEFORE_END = 14.0;
+// A shot keeps this far from the edges of the stretch that shows what it is for.
+constexpr double SHOWN_MARGIN = 0.5;
 
 // The end of phase i: the next phase's start, or the song's end.
 double phaseEnd(const SceneTimeline& timeline, size_t i, double duration) {
@@ -38,15 +41,54 @@ std::string clipCommand(const std::string& encoder, int width, int height, doubl
            shellQuote(out);
 }
 
+ShownSpan phaseShownSpan(const SceneTimeline& timeline, size_t i, double duration) {
+    const std::vector<TimelinePhase>& phases = timeline.phases;
+    ShownSpan span{phases[i].start, phaseEnd(timeline, i, duration)};
+    if (i > 0) {
+        const LevelSwitch& in = levelSwitch(phases[i].level > phases[i - 1].level);
+        span.from = phases[i].start - in.lead + in.seconds;
+    }
+    if (i + 1 < phases.size()) span.until -= levelSwitch(phases[i + 1].level > phases[i].level).lead;
+    return span;
+}
+
+namespace {
+
+// The review moments of phase i: from a second into the phase (and no sooner
+// than the transition into it is over) to half a second before the switch out
+// of it. Empty (low above high) for a phase too short to show its level whole.
+struct MomentRange {
+    double low;
+    double high;
+};
+MomentRange reviewRange(const SceneTimeline& timeline, size_t i, double duration) {
+    const ShownSpan span = phaseShownSpan(timeline, i, duration);
+    return {std::max(timeline.phases[i].start + 1.0, span.from), span.until - SHOWN_MARGIN};
+}
+
+} // namespace
+
 ReviewMoment chooseReviewMoment(uint64_t runSeed, int reviewLevel, const SceneTimeline& timeline, double duration) {
     uint64_t state = runSeed ^ 0x5ee5ull;
     rng::next(state);  // x1
     const uint64_t x2 = rng::next(state);
+    // The phases of the wanted level (any level when it is negative) that have
+    // room for a moment; else those of any level with room; a song of phases
+    // too short for one falls back to the level's phases, then to all.
     std::vector<int> candidates;
-    for (size_t i = 0; i < timeline.phases.size(); ++i)
-        if (reviewLevel < 0 || timeline.phases[i].level == reviewLevel) candidates.push_back(static_cast<int>(i));
-    if (candidates.empty())
-        for (size_t i = 0; i < timeline.phases.size(); ++i) candidates.push_back(static_cast<int>(i));
+    const auto gather = [&](bool anyLevel, bool needRoom) {
+        for (size_t i = 0; i < timeline.phases.size(); ++i) {
+            if (!anyLevel && timeline.phases[i].level != reviewLevel) continue;
+            const MomentRange range = reviewRange(timeline, i, duration);
+            if (needRoom && range.low > range.high) continue;
+            candidates.push_back(static_cast<int>(i));
+        }
+    };
+    const bool anyLevel = reviewLevel < 0;
+    gather(anyLevel, true);
+    if (candidates.empty()) gather(true, true);
+    if (candidates.empty()) gather(anyLevel, false);
+    if (candidates.empty()) gather(true, false);
 
     ReviewMoment moment;
     moment.phase = candidates.empty() ? 0 : candidates[x2 % candidates.size()];
@@ -55,11 +97,11 @@ ReviewMoment chooseReviewMoment(uint64_t runSeed, int reviewLevel, const SceneTi
         return moment;
     }
     const float u = rng::uniform(state);  // x3
-    const TimelinePhase& phase = timeline.phases[static_cast<size_t>(moment.phase)];
-    const double end = phaseEnd(timeline, static_cast<size_t>(moment.phase), duration);
-    double t = phase.start + 10.0 + 20.0 * u;
-    if (t > end - 0.5) t = end - 0.5;
-    if (t < phase.start + 1.0) t = phase.start + 1.0;
+    const size_t g = static_cast<size_t>(moment.phase);
+    const MomentRange range = reviewRange(timeline, g, duration);
+    double t = timeline.phases[g].start + 10.0 + 20.0 * u;
+    if (t > range.high) t = range.high;
+    if (t < range.low) t = range.low;
     moment.time = t;
     return moment;
 }
@@ -94,6 +136,9 @@ double App::firstDropTime() const {
     return 0.3 * songDuration();
 }
 
+// Each shot comes after 12 s of play, or at its deadline when that is sooner:
+// the latest moment that still shows what the shot is for, never past the
+// song's last frame (a short song would otherwise end, and start again, first).
 void App::placeCaptureClock() {
     if (options.clipMode()) {
         if (clipStart < 0.0) {
@@ -106,20 +151,28 @@ void App::placeCaptureClock() {
         }
         return;
     }
+    const double duration = songDuration();
+    const double lastFrame = std::max(duration - CAPTURE_STEP, 0.0);
     if (options.phaseShots) {
+        shotDeadline = lastFrame;
         const size_t n = timeline.phases.size();
         if (n == 0) return;
         const size_t i = std::min(static_cast<size_t>(shotIndex), n - 1);
-        const double limit = phaseEnd(timeline, i, songDuration()) - PHASE_SHOT_BEFORE_END;
+        const double limit = phaseEnd(timeline, i, duration) - PHASE_SHOT_BEFORE_END;
         if (simClock < limit) simClock = std::max(timeline.phases[i].start, limit);
+        // A short phase is shot before the switch to the next level starts.
+        if (i + 1 < n) shotDeadline = std::min(phaseShownSpan(timeline, i, duration).until - SHOWN_MARGIN, lastFrame);
         return;
     }
     if (options.reviewShot() && reviewPhase < 0) {
-        const ReviewMoment moment = ::chooseReviewMoment(runSeed, options.reviewLevel, timeline, songDuration());
+        const ReviewMoment moment = ::chooseReviewMoment(runSeed, options.reviewLevel, timeline, duration);
         reviewPhase = moment.phase;
         options.shotTime = static_cast<float>(moment.time);
     }
-    if (simClock < options.shotTime - LEAD_IN) simClock = options.shotTime - LEAD_IN;
+    const double moment = std::min(static_cast<double>(options.shotTime), lastFrame);
+    // The review moment is the shot's own; plain shots keep their 12 s of play.
+    shotDeadline = options.reviewShot() ? moment : lastFrame;
+    if (simClock < moment - LEAD_IN) simClock = moment - LEAD_IN;
 }
 
 void App::printReviewJson() const {
@@ -154,18 +207,7 @@ void App::captureStep(float dt) {
         return;
     }
 
-    // A forced effect some seconds before each shot, for comparing effects.
-    if (fxSetting) {
-        const float mark = 12.0f - fxAt;
-        if (shotTimer < mark && mark <= shotTimer + dt) forceEffect();
-    }
-    if (options.reviewShot() && shotTimer > REVIEW_FILL_AT && !reviewBoardFilled) {
-        game.fillBoardForReview(runSeed);
-        reviewBoardFilled = true;
-    }
-
-    shotTimer += dt;
-    if (shotTimer <= LEAD_IN) return;
+    if (!advanceShotTimer(dt)) return;
 
     std::string name = options.reviewShotPath;
     if (!options.reviewShot()) {
@@ -198,6 +240,19 @@ void App::captureStep(float dt) {
         if (nextTrack) playTrack(std::move(nextTrack));
     }
     simClock = 0.0;
+}
+
+bool App::advanceShotTimer(float dt) {
+    // Seconds to the shot: to the end of its lead-in or to its deadline.
+    const double left = std::min(LEAD_IN - shotTimer, shotDeadline - songClock);
+    // A forced effect some seconds before each shot, for comparing effects.
+    if (fxSetting && left > fxAt && fxAt >= left - dt) forceEffect();
+    if (options.reviewShot() && left < LEAD_IN - REVIEW_FILL_AT && !reviewBoardFilled) {
+        game.fillBoardForReview(runSeed);
+        reviewBoardFilled = true;
+    }
+    shotTimer += dt;
+    return shotTimer > LEAD_IN || songClock >= shotDeadline;
 }
 
 void App::forceEffect() {

@@ -15,8 +15,23 @@
 std::string clipCommand(const std::string& encoder, int width, int height, double audioStart, double length,
                         const std::string& song, const std::string& out);
 
+// Capture modes step the game by exactly this much per frame.
+constexpr float CAPTURE_STEP = 1.0f / 60.0f;
+
+// The song time in which the scene shows phase i's level whole: from the end
+// of the transition into it (the phase's start for the first phase, whose
+// scene is set at once) to the start of the switch out of it (the song's end
+// for the last phase).
+struct ShownSpan {
+    double from = 0.0;
+    double until = 0.0;
+};
+ShownSpan phaseShownSpan(const SceneTimeline& timeline, size_t i, double duration);
+
 // The review moment: the phase (of the wanted level, any when none has it)
-// and the song time of the shot, drawn from the run seed.
+// and the song time of the shot, drawn from the run seed. The time lies where
+// the scene shows the phase's level whole, so that the picture and the line
+// agree; a phase too short for such a moment is not chosen while another is.
 struct ReviewMoment {
     int phase = 0;
     double time = 0.0;

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/capture.h"
 #include "app/music_values.h"
 #include "music/ascii_title.h"
 #include "music/queries.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr float MAX_FRAME_STEP = 0.1f;    // a stall never makes the game jump
-constexpr float CAPTURE_STEP = 1.0f / 60.0f;
 constexpr int LINES_PER_LEVEL = 20;
 constexpr int TOP_LEVEL_INDEX = 19;       // level 20
 constexpr float FPS_REPORT_SECONDS = 2.0f;

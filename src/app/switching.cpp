@@ -181,15 +181,15 @@ void App::switchSceneLevel() {
     if (nxt == cur) return;
     const TimelinePhase& next = phases[nxt];
     const bool rising = next.level > phases[cur].level;
-    // A rising change lands 0.45 s before its phase, a falling one 1.2 s before;
-    // a seek back switches at once.
-    if (songClock + (rising ? 0.45 : 1.2) < next.start && nxt > cur) return;
+    const LevelSwitch& change = levelSwitch(rising);
+    // A seek back switches at once.
+    if (songClock + change.lead < next.start && nxt > cur) return;
 
     phaseIndex = nxt;
     const float strength = rising ? (next.level > 1 ? 1.0f : 0.5f) : 0.0f;
     renderer.setScene(sceneForPhase(nxt), true,
                       transitionStyleFor(rising ? TransitionKind::Rising : TransitionKind::Falling),
-                      rising ? 1.8f : 4.5f, strength);
+                      change.seconds, strength);
     sectionIndex = next.section;
     const std::vector<Section>& sections = currentTrack->analysis.sections;
     const bool known = next.section >= 0 && next.section < static_cast<int>(sections.size());

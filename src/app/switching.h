@@ -25,3 +25,16 @@ int weightedShapeAt(float u, const TransitionWeights& weights);
 
 // One draw of the chained generator, then weightedShapeAt.
 int pickWeighted(uint64_t& state, const TransitionWeights& weights);
+
+// A scene-level switch starts `lead` seconds before its phase and its
+// transition lasts `seconds`: a rise lands late and quickly, a fall early and slowly.
+struct LevelSwitch {
+    double lead;
+    float seconds;
+};
+inline constexpr LevelSwitch RISING_SWITCH{0.45, 1.8f};
+inline constexpr LevelSwitch FALLING_SWITCH{1.2, 4.5f};
+
+inline const LevelSwitch& levelSwitch(bool rising) {
+    return rising ? RISING_SWITCH : FALLING_SWITCH;
+}

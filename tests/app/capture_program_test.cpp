@@ -53,6 +53,7 @@ struct Songs {
     fs::path lateClick = folder / "late-click.wav";
     fs::path eightA = folder / "eight-a.wav";
     fs::path eightB = folder / "eight-b.wav";
+    fs::path six = folder / "six.wav";       // shorter than a shot's lead-in
 
     Songs() {
         writeTestSong(a, 14.0);
@@ -67,6 +68,7 @@ struct Songs {
         writeMono(lateClick, late);
         writeTestSong(eightA, 8.0);
         writeTestSong(eightB, 8.0);
+        writeTestSong(six, 6.0);
     }
 };
 
@@ -252,19 +254,33 @@ TEST(CaptureProgram, RunsThatCannotCapture) {
     EXPECT_FALSE(fs::exists(out / "zero00.png"));
 }
 
-// Two 8 s songs with --shot-time 5: the first ends at 8 s of play and the
-// second takes over before the first shot, 12 s in; the shot's folder does
-// not exist, so the shot is reported as not written and the run ends with 1.
-TEST(CaptureProgram, HandOverBeforeTheShotAndAnUnwritableShot) {
-    std::string text, err;
-    EXPECT_EQ(runProgram(RUN + "--size 160x90 --in-order --shot-time 5 --shots /nonexistent-folder/s 1" + SCENE +
-                             songs().eightA.string() + " " + songs().eightB.string(),
-                         600, text, err),
-              1);
-    EXPECT_NE(err.find("[shot] could not write /nonexistent-folder/s00.png\n"), std::string::npos) << err;
-    EXPECT_TRUE(linesStarting(text, "[shot] ").empty());
-    const std::vector<std::string> playing = linesStarting(text, "[app] now playing: ");
-    EXPECT_EQ(playing, (std::vector<std::string>{"[app] now playing: eight-a", "[app] now playing: eight-b"}));
+// Songs shorter than the 12 s lead-in: each capture mode takes its picture
+// on the song's first play, at its latest moment at the latest, without
+// starting it again. The shot's folder of the last run does not exist, so its
+// shot is reported as not written and the run ends with 1.
+TEST(CaptureProgram, ShortSongsAndAnUnwritableShot) {
+    TempFolder out;
+    const std::string six = SCENE + songs().six.string();
+    RunningProgram runs[] = {
+        RunningProgram(RUN + "--size 160x90 --shots " + (out / "s").string() + " 1" + six),
+        RunningProgram(RUN + "--size 160x90 --phase-shots " + (out / "p").string() + six),
+        RunningProgram(RUN + "--size 160x90 --review-shot " + (out / "r.png").string() + six),
+        RunningProgram(RUN + "--size 160x90 --in-order --shot-time 5 --shots /nonexistent-folder/s 1" + SCENE +
+                       songs().eightA.string() + " " + songs().eightB.string()),
+    };
+    const fs::path pictures[] = {out / "s00.png", out / "p00.png", out / "r.png"};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(runs[k].waitForExit(600), 0) << runs[k].err();
+        EXPECT_EQ(linesStarting(runs[k].out(), "[app] now playing: ").size(), 1u) << runs[k].out();
+        EXPECT_EQ(linesStarting(runs[k].out(), "[shot] " + pictures[k].string()).size(), 1u) << runs[k].out();
+        EXPECT_EQ(pngSize(pictures[k]), std::make_pair(160, 90));
+    }
+    EXPECT_EQ(runs[3].waitForExit(600), 1);
+    EXPECT_NE(runs[3].err().find("[shot] could not write /nonexistent-folder/s00.png\n"), std::string::npos)
+        << runs[3].err();
+    EXPECT_TRUE(linesStarting(runs[3].out(), "[shot] ").empty());
+    EXPECT_EQ(linesStarting(runs[3].out(), "[app] now playing: "),
+              (std::vector<std::string>{"[app] now playing: eight-a"}));
 }
 
 } // namespace

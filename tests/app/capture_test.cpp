@@ -9,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "game/random.h"
+#include "music/library.h"
 #include "music/platform.h"
 #include "music/sections.h"
 #include "song_fixture.h"
@@ -45,8 +46,10 @@ TEST(ReviewMoment, PhaseAndTime) {
         const int peak = d.x2 % 2 == 0 ? 1 : 3;
         ReviewMoment m = chooseReviewMoment(seed, 2, t, 130.0);
         EXPECT_EQ(m.phase, peak) << seed;
+        // Both peaks fall into the next phase: its switch starts 1.2 s early,
+        // and the moment stays half a second before that.
         const double start = t.phases[peak].start;
-        EXPECT_DOUBLE_EQ(m.time, std::min(start + 10.0 + 20.0 * d.u, t.phases[peak].end - 0.5));
+        EXPECT_DOUBLE_EQ(m.time, std::min(start + 10.0 + 20.0 * d.u, t.phases[peak].end - 1.2 - 0.5));
         // Any level: every phase is a candidate; a level no phase has falls back to all.
         EXPECT_EQ(chooseReviewMoment(seed, -1, t, 130.0).phase, static_cast<int>(d.x2 % 5));
         EXPECT_EQ(chooseReviewMoment(seed, 7, t, 130.0).phase, static_cast<int>(d.x2 % 5));
@@ -54,10 +57,31 @@ TEST(ReviewMoment, PhaseAndTime) {
     // No phases: half the song, at most 40 s.
     EXPECT_EQ(chooseReviewMoment(5, -1, SceneTimeline{}, 60.0).time, 30.0);
     EXPECT_EQ(chooseReviewMoment(5, -1, SceneTimeline{}, 100.0).time, 40.0);
-    // A short last phase lowers the time to its end - 0.5; a very short one then raises it to start + 1.
+    // A short last phase lowers the time to its end - 0.5.
     const SceneTimeline shortEnd = timelineOf({{0, 0}, {20, 2}});
     EXPECT_DOUBLE_EQ(chooseReviewMoment(5, 2, shortEnd, 26.0).time, 25.5);
-    EXPECT_DOUBLE_EQ(chooseReviewMoment(5, 2, shortEnd, 21.2).time, 21.0);
+    // One too short to show its level once the rise into it (0.45 s early,
+    // 1.8 s long) is over gives way to a phase that can: the first, up to
+    // half a second before the rise out of it starts.
+    const ReviewMoment early = chooseReviewMoment(5, 2, shortEnd, 21.2);
+    EXPECT_EQ(early.phase, 0);
+    EXPECT_DOUBLE_EQ(early.time, std::min(10.0 + 20.0 * drawsFor(5).u, 20.0 - 0.45 - 0.5));
+    // A song of one tiny phase: the moment is raised to a second in.
+    EXPECT_DOUBLE_EQ(chooseReviewMoment(5, 2, timelineOf({{0, 1}}), 1.2).time, 1.0);
+}
+
+TEST(ReviewMoment, ShownSpanOfEachPhase) {
+    // CALM, PEAK (a rise), MID (a fall), then the song's end.
+    const SceneTimeline t = timelineOf({{0, 0}, {20, 2}, {50, 1}});
+    const ShownSpan first = phaseShownSpan(t, 0, 70.0);
+    EXPECT_DOUBLE_EQ(first.from, 0.0);
+    EXPECT_DOUBLE_EQ(first.until, 20.0 - 0.45);
+    const ShownSpan peak = phaseShownSpan(t, 1, 70.0);
+    EXPECT_NEAR(peak.from, 20.0 - 0.45 + 1.8, 1e-6);
+    EXPECT_DOUBLE_EQ(peak.until, 50.0 - 1.2);
+    const ShownSpan last = phaseShownSpan(t, 2, 70.0);
+    EXPECT_NEAR(last.from, 50.0 - 1.2 + 4.5, 1e-6);
+    EXPECT_DOUBLE_EQ(last.until, 70.0);
 }
 
 TEST(ClipCommand, WordForWord) {
@@ -79,6 +103,15 @@ TEST(MadeUpClear, FourBottomRows) {
     EXPECT_EQ(e.cells.front().y, 18);
     EXPECT_EQ(e.cells.back().y, 21);
     for (const EventCell& c : e.cells) EXPECT_EQ(c.piece, (c.x + c.y) % 7);
+}
+
+// The options of --phase-shots.
+Options phaseShotOptions() {
+    Options phases;
+    phases.shotsPrefix = "p";
+    phases.shotCount = 99;
+    phases.phaseShots = true;
+    return phases;
 }
 
 // A windowless App in a capture mode playing a hand-made song.
@@ -133,10 +166,7 @@ TEST(CaptureClocks, ShotsLeadInAndClipSpan) {
 }
 
 TEST(CaptureClocks, PhaseShotsJumpTowardEachPhase) {
-    Options phases;
-    phases.shotsPrefix = "p";
-    phases.shotCount = 99;
-    phases.phaseShots = true;
+    const Options phases = phaseShotOptions();
     testing::internal::CaptureStdout();
     AppPtr app = capturing(phases, steadyAnalysis(120, 90, {{0, INTRO, 0.3f}, {30, DROP, 0.9f}, {80, BREAK, 0.3f}}), 90);
     testing::internal::GetCapturedStdout();
@@ -148,6 +178,88 @@ TEST(CaptureClocks, PhaseShotsJumpTowardEachPhase) {
     app->shotIndex = 2;
     app->update(FRAME);
     EXPECT_NEAR(app->songClock, 80.0 + FRAME, 1e-5);
+}
+
+// Frames of a capture run without drawing, up to the frame of the shot; false
+// when it never came.
+bool runToShot(App& app, int frames = 60 * 60) {
+    for (int k = 0; k < frames; ++k) {
+        tick(app, FRAME);
+        if (app.advanceShotTimer(FRAME)) return true;
+    }
+    return false;
+}
+
+TEST(CaptureClocks, ShortSongsAreShotBeforeTheyEnd) {
+    // A 6 s song: plain shots at the default 25 s, phase shots of its one
+    // phase, and a review shot are each taken on the song's first play.
+    Options plain;
+    plain.shotsPrefix = "s";
+    plain.shotCount = 1;
+    const Options phases = phaseShotOptions();
+    Options review = plain;
+    review.reviewShotPath = "r.png";
+    for (const Options& options : {plain, phases, review}) {
+        testing::internal::CaptureStdout();
+        AppPtr app = capturing(options, steadyAnalysis(120, 6, {{0, VERSE, 0.6f}}), 6);
+        const bool shot = runToShot(*app);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(shot);
+        EXPECT_LT(app->songClock, 6.0);
+        EXPECT_FALSE(app->songEnded());
+        if (options.reviewShot()) {
+            EXPECT_TRUE(app->reviewBoardFilled);
+        } else {
+            EXPECT_GT(app->songClock, 6.0 - 2 * FRAME);  // the latest frame the song has
+        }
+    }
+}
+
+TEST(CaptureClocks, AShortFirstPhaseIsShotBeforeTheNextLevel) {
+    // A 6 s intro, then a peak: the first phase's picture comes before the
+    // rise into the peak starts (0.45 s early), not 12 s in.
+    const Options phases = phaseShotOptions();
+    testing::internal::CaptureStdout();
+    AppPtr app = capturing(phases, steadyAnalysis(120, 60, {{0, INTRO, 0.3f}, {6, DROP, 0.9f}}), 60);
+    ASSERT_TRUE(runToShot(*app));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->phaseIndex, 0);
+    EXPECT_EQ(out.find("[app] scene level "), std::string::npos) << out;
+    EXPECT_LE(app->songClock, 6.0 - 0.45 - 0.5 + FRAME);
+}
+
+// The review line's level is the level the scene shows: the one the last
+// scene-level switch printed (the first phase's when none was printed), on
+// the demo song for 20 seeds at each level.
+TEST(ReviewLine, LevelIsTheSceneShown) {
+    std::shared_ptr<Track> demo = loadTrack(ORV_DEMO_SONG, 48000);
+    ASSERT_TRUE(demo);
+    const SceneTimeline timeline = computeSceneTimeline(demo->analysis);
+    ASSERT_GE(timeline.phases.size(), 3u);
+    for (int level = 0; level <= 2; ++level) {
+        for (uint64_t seed = 1; seed <= 20; ++seed) {
+            Options review;
+            review.shotsPrefix = review.reviewShotPath = "r.png";
+            review.shotCount = 1;
+            review.reviewLevel = level;
+            review.songs = {};
+            AppPtr app = windowlessApp(review, seed);
+            testing::internal::CaptureStdout();
+            app->playTrack(demo);
+            const bool shot = runToShot(*app);
+            if (shot) app->printReviewJson();
+            const std::string out = testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(shot) << seed;
+            int shown = timeline.phases[0].level;
+            for (size_t at = out.find("[app] scene level "); at != std::string::npos;
+                 at = out.find("[app] scene level ", at + 1))
+                shown = out[at + 18] - '0';
+            const size_t line = out.find("\"level\": ");
+            ASSERT_NE(line, std::string::npos) << out;
+            EXPECT_EQ(out[line + 9] - '0', shown) << "seed " << seed << " level " << level << "\n" << out;
+            EXPECT_EQ(out[line + 9] - '0', level) << "seed " << seed;  // the demo song has every level
+        }
+    }
 }
 
 // The review line is JSON with the fourteen keys.
