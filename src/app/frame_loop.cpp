@@ -124,11 +124,11 @@ void App::collectLoadedSong() {
     const bool wasLoading = library.pending.valid();
     nextTrack = library.takeReady();
     if (nextTrack) {
-        std::printf("[app] next song ready: %s\n", toAsciiTitle(nextTrack->title).c_str());
+        std::printf("[app] next song ready: %s\n", terminalSafe(nextTrack->title).c_str());
         loadFailures = 0;
     } else if (wasLoading && !library.pending.valid()) {
         // nextTitle still names the song that failed.
-        std::printf("[app] could not load %s, trying another song\n", toAsciiTitle(library.nextTitle).c_str());
+        std::printf("[app] could not load %s, trying another song\n", terminalSafe(library.nextTitle).c_str());
         couldNotLoadTitle = library.nextTitle;
         couldNotLoadTime = 4.0f;
         // The first retry is at once; a list of bad files is not hammered.
@@ -189,10 +189,10 @@ void App::applyCommands(float dt) {
     if (input.pressed(InputAction::NextSong)) {
         if (nextTrack)
             std::printf("[input] next song pressed (%zu songs, next ready: %s)\n", library.entries.size(),
-                        toAsciiTitle(nextTrack->title).c_str());
+                        terminalSafe(nextTrack->title).c_str());
         else
             std::printf("[input] next song pressed (%zu songs, next loading: %s)\n", library.entries.size(),
-                        toAsciiTitle(library.nextTitle).c_str());
+                        terminalSafe(library.nextTitle).c_str());
         nextSong = true;
     }
     if (nextSong && library.entries.size() >= 2) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "music/ascii_title.h"
 #include "music/platform.h"
 
 namespace {
@@ -207,7 +208,7 @@ void InputState::chooseGamepad(const std::vector<JoystickFacts>& joysticks) {
         gamepadMapped = false;
         gamepadName = orGamepad(any->joystickName);
         std::printf("[input] %s has no known mapping: using a generic layout\n",
-                    gamepadName.c_str());
+                    terminalSafe(gamepadName).c_str());
     }
 
     if (gamepadId == oldId) return;
@@ -215,7 +216,7 @@ void InputState::chooseGamepad(const std::vector<JoystickFacts>& joysticks) {
         std::printf("[input] gamepad disconnected, using keyboard\n");
         usingGamepad = false;
     } else {
-        std::printf("[input] gamepad connected: %s\n", gamepadName.c_str());
+        std::printf("[input] gamepad connected: %s\n", terminalSafe(gamepadName).c_str());
         usingGamepad = true;
     }
     noticeTime = 3.0f;
@@ -369,7 +370,7 @@ std::filesystem::path loadGamepadMappingsFrom(
         const bool accepted = glfwUpdateGamepadMappings(text.str().c_str()) == GLFW_TRUE &&
                               glfwGetError(nullptr) == GLFW_NO_ERROR;
         if (!accepted) continue;
-        std::printf("[input] gamepad mappings loaded from %s\n", path.string().c_str());
+        std::printf("[input] gamepad mappings loaded from %s\n", terminalSafe(path.string()).c_str());
         return path;
     }
     return {};

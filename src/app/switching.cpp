@@ -84,7 +84,7 @@ void App::playTrack(std::shared_ptr<Track> track) {
     musicSpeed = -1.0f;
     lastBeatPos = -1.0;
     simClock = 0.0;
-    std::printf("[app] now playing: %s\n", toAsciiTitle(currentTrack->title).c_str());
+    std::printf("[app] now playing: %s\n", terminalSafe(currentTrack->title).c_str());
     ++sceneCounter;
     buildSceneTimeline();
 
@@ -142,10 +142,11 @@ void App::newScene(float seconds) {
 }
 
 void App::printSceneLine() const {
-    // The second line is a command that shows this scene again with this song.
+    // The second line is a command that shows this scene again with this song:
+    // its path pastes back exactly, and nothing in it acts on the terminal.
     std::printf("[app] scene: %s (lock effect: %s)\n[app] same scene: orvalis --scene %s",
                 baseScene.description.c_str(), lockEffectName(baseScene.lockEffect), baseScene.code.c_str());
-    if (currentTrack) std::printf(" %s", shellQuote(currentTrack->path).c_str());
+    if (currentTrack) std::printf(" %s", shellQuoteToPrint(currentTrack->path).c_str());
     std::printf("\n");
 }
 

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "music/ascii_title.h"
 #include "music/platform.h"
 #include "music/video_site.h"
 
@@ -114,7 +115,7 @@ bool downloadAudio(const std::string& id, const std::string& title) {
     if (!isValidVideoId(id)) return false;
     const std::string ytdlp = findYtDlp();
     if (ytdlp.empty()) return false;  // the listing has told the user already
-    std::printf("[youtube] downloading %s ...\n", title.c_str());
+    std::printf("[youtube] downloading %s ...\n", terminalSafe(title).c_str());
     std::fflush(stdout);
 
     const fs::path root = cacheRoot();
@@ -141,7 +142,7 @@ bool downloadAudio(const std::string& id, const std::string& title) {
             }
         }
     }
-    if (!done) std::fprintf(stderr, "[youtube] could not download %s (%s)\n", title.c_str(), id.c_str());
+    if (!done) std::fprintf(stderr, "[youtube] could not download %s (%s)\n", terminalSafe(title).c_str(), id.c_str());
     return done;
 }
 

@@ -82,7 +82,7 @@ std::shared_ptr<Track> loadTrackOrThrow(const std::string& entry, uint32_t sampl
 
     auto track = std::make_shared<Track>();
     if (!decodeAudioFile(path, sampleRate, track->samples)) {
-        std::fprintf(stderr, "[library] cannot decode %s\n", path.c_str());
+        std::fprintf(stderr, "[library] cannot decode %s\n", terminalSafe(path).c_str());
         return nullptr;
     }
     if (track->samples.empty()) return nullptr;
@@ -106,7 +106,7 @@ std::shared_ptr<Track> loadTrackOrThrow(const std::string& entry, uint32_t sampl
     std::printf("[library] %s  (decode %.0f ms, total %.0f ms)\n"
                 "  bpm %.1f  key %s  bright %.2f  bass %.2f  air %.2f  dyn %.2f  dens %.2f  "
                 "sections %zu  hash %016llx\n",
-                toAsciiTitle(track->title).c_str(), decodeMs, totalMs, traits.bpm,
+                terminalSafe(track->title).c_str(), decodeMs, totalMs, traits.bpm,
                 keyName(traits.key, traits.minor).c_str(), traits.bright, traits.bass, traits.air,
                 traits.dyn, traits.dens, traits.sectionStarts.size(),
                 static_cast<unsigned long long>(traits.hash));
@@ -128,10 +128,10 @@ std::shared_ptr<Track> loadTrack(const std::string& entry, uint32_t sampleRate) 
     try {
         return loadTrackOrThrow(entry, sampleRate);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "[library] could not load %s: %s\n", toAsciiTitle(titleOf(entry)).c_str(),
+        std::fprintf(stderr, "[library] could not load %s: %s\n", terminalSafe(titleOf(entry)).c_str(),
                      error.what());
     } catch (...) {
-        std::fprintf(stderr, "[library] could not load %s: unknown error\n", toAsciiTitle(titleOf(entry)).c_str());
+        std::fprintf(stderr, "[library] could not load %s: unknown error\n", terminalSafe(titleOf(entry)).c_str());
     }
     return nullptr;
 }
@@ -204,7 +204,7 @@ void Library::prefetch(uint64_t seed) {
     std::string entry = takeNext(seed);
     nextTitle = titleOf(entry);
     const bool downloading = isVideoEntry(entry) && !isDownloaded(entry);
-    std::printf("[library] preparing next song: %s%s\n", toAsciiTitle(nextTitle).c_str(),
+    std::printf("[library] preparing next song: %s%s\n", terminalSafe(nextTitle).c_str(),
                 downloading ? " (downloading)" : "");
     std::fflush(stdout);
     pending = std::async(std::launch::async, loadTrack, entry, sampleRate);

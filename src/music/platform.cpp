@@ -1,7 +1,10 @@
 #include "music/platform.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
+
+#include "music/ascii_title.h"
 
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
@@ -26,6 +29,21 @@ bool reportedExecutablePath(std::string& out) {
     out.assign(buffer, static_cast<size_t>(n));
 #endif
     return true;
+}
+
+// One byte as an escape inside $'...', the ANSI-C quoting of bash and zsh.
+void appendAnsiCEscape(std::string& out, unsigned char byte) {
+    if (byte == '\n') {
+        out += "\\n";
+    } else if (byte == '\t') {
+        out += "\\t";
+    } else if (byte == 0x1B) {
+        out += "\\e";
+    } else {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+        out += escape;
+    }
 }
 
 } // namespace
@@ -83,6 +101,30 @@ std::string shellQuote(const std::string& text) {
         else quoted += c;
     }
     quoted += '\'';
+    return quoted;
+}
+
+std::string shellQuoteToPrint(const std::string& text) {
+    if (text.empty()) return shellQuote(text);
+    std::string quoted, plain, escapes;  // at most one of the two runs is open
+    auto closeRun = [&] {
+        if (!plain.empty()) quoted += shellQuote(plain);
+        if (!escapes.empty()) quoted += "$'" + escapes + "'";
+        plain.clear();
+        escapes.clear();
+    };
+    for (size_t i = 0; i < text.size();) {
+        const TerminalChar c = terminalCharAt(text, i);
+        if (c.printable) {
+            if (!escapes.empty()) closeRun();
+            plain.append(text, i, c.length);
+        } else {
+            if (!plain.empty()) closeRun();
+            for (size_t k = i; k < i + c.length; ++k) appendAnsiCEscape(escapes, static_cast<unsigned char>(text[k]));
+        }
+        i += c.length;
+    }
+    closeRun();
     return quoted;
 }
 

@@ -25,6 +25,13 @@ std::string findOnPath(const std::string& name);
 // `text` in single quotes, safe to paste into a shell command.
 std::string shellQuote(const std::string& text);
 
+// `text` as one shell word to print for the user to copy: what prints as it is
+// goes in single quotes as with shellQuote, and each character that would act
+// on a terminal (a control, a C1 control, a byte that is not UTF-8) is written
+// as ANSI-C quoted escapes ($'\e', $'\n', $'\xc2\x9b') beside them, which bash
+// and zsh read back byte for byte.
+std::string shellQuoteToPrint(const std::string& text);
+
 // Runs `command` through the shell with its output discarded and waits for it;
 // returns the shell's raw status (0 for success).
 int runQuiet(const std::string& command);

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "music/ascii_title.h"
 #include "music/downloads.h"
 #include "music/platform.h"
 
@@ -179,7 +180,7 @@ std::vector<std::string> playlistEntries(const std::string& address) {
     std::vector<std::string> cached = readListFile(path);
     if (!cached.empty()) {
         std::printf("[youtube] %zu songs (cached list of %s, refreshing it for next time)\n", cached.size(),
-                    normalized.c_str());
+                    terminalSafe(normalized).c_str());
         try {
             std::thread(playlistRefreshThread, normalized, path).detach();
         } catch (const std::exception&) {
@@ -204,12 +205,12 @@ std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bo
     if (ytdlp.empty()) {
         if (!quiet)
             std::fprintf(stderr, "[youtube] yt-dlp not found: install it (e.g. `pipx install yt-dlp`) to play %s\n",
-                         address.c_str());
+                         terminalSafe(address).c_str());
         return {};
     }
     const std::string command = ytdlp + " --flat-playlist --yes-playlist --no-warnings --print " +
                                 shellQuote("%(id)s\t%(title)s") + " " + shellQuote(address);
-    if (!quiet) std::printf("[youtube] listing %s ...\n", address.c_str());
+    if (!quiet) std::printf("[youtube] listing %s ...\n", terminalSafe(address).c_str());
 
     FILE* pipe = readProcess(command);
     if (!pipe) return {};

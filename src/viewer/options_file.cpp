@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "game/scene_options.h"
+#include "music/ascii_title.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -105,10 +106,11 @@ void ViewerState::toggleShownOption(int row) {
 
     std::string error;
     if (saveSceneOptionsFile(sourceRoot, error)) {
-        std::printf("  saved in %s (rebuild orvalis to use it in the game)\n", sceneOptionsPath(sourceRoot).c_str());
+        std::printf("  saved in %s (rebuild orvalis to use it in the game)\n",
+                    terminalSafe(sceneOptionsPath(sourceRoot)).c_str());
         setNotice("SAVED: REBUILD THE GAME TO USE IT", 3.0f);
     } else {
-        std::fprintf(stderr, "[orvaview] could not save %s: %s\n", sceneOptionsPath(sourceRoot).c_str(),
+        std::fprintf(stderr, "[orvaview] could not save %s: %s\n", terminalSafe(sceneOptionsPath(sourceRoot)).c_str(),
                      error.c_str());
         setNotice("OPTIONS NOT SAVED (NO SOURCES)", 4.0f);
     }

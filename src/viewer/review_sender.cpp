@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "music/ascii_title.h"
 #include "music/platform.h"
 #include "music/sections.h"
 #include "viewer/viewer.h"
@@ -62,7 +63,7 @@ void ViewerState::sendToDashboard() {
     }
     const std::string command = reviewCommandLine(tool, sceneCodeString(code),
                                                   sectionTypeName(static_cast<unsigned>(section)), level, comment);
-    std::printf("[orvaview] sending to the dashboard: %s\n", comment.c_str());
+    std::printf("[orvaview] sending to the dashboard: %s\n", terminalSafe(comment).c_str());
     std::fflush(stdout);
     // A send that could not start keeps the box open with its comment.
     if (!startSend(command, sendStatus)) return;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "music/ascii_title.h"
 #include "music/json_quote.h"
 #include "music/sections.h"
 #include "viewer/options_file.h"
@@ -216,11 +217,11 @@ void ViewerState::showSendStatus() {
 
 void ViewerState::takeShot() {
     if (!renderer.saveScreenshot(options.shot)) {
-        std::fprintf(stderr, "[shot] could not write %s\n", options.shot.c_str());
+        std::fprintf(stderr, "[shot] could not write %s\n", terminalSafe(options.shot).c_str());
         exitStatus = 1;
         return;
     }
-    std::printf("[shot] %s\n", options.shot.c_str());
+    std::printf("[shot] %s\n", terminalSafe(options.shot).c_str());
     if (reviewShot()) {
         std::printf("[review] {\"code\": %s, \"scene\": %s, \"level\": %d, \"section\": %s, \"bpm\": %.0f}\n",
                     jsonQuote(scene.code).c_str(), jsonQuote(scene.description).c_str(), level,

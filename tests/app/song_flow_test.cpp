@@ -1,13 +1,18 @@
 // The App's song flow without a window: the song clock without a playback
 // device, seeks, the debug keys, the test skip, songs following each other,
-// and failed loads backing off. The loads run on their own threads.
+// failed loads backing off, and the log lines that name songs. The loads run
+// on their own threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 
 #include "app_fixture.h"
+#include "hostile_title.h"
+#include "music/platform.h"
 #include "sound_files.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -187,6 +192,64 @@ TEST(SongFlow, FailedLoadsBackOff) {
     EXPECT_NE(out.find("[app] could not load bad-1, trying another song\n"), std::string::npos);
     EXPECT_EQ(app->couldNotLoadTitle.substr(0, 4), "bad-");
     EXPECT_FALSE(app->currentTrack);
+}
+
+// Every log line that names the song keeps its UTF-8 and prints no byte that
+// would act on a terminal; the scene line's path pastes back into bash.
+TEST(SongFlow, TitlesAndPathsPrintSafely) {
+    TempFolder folder;
+    fs::create_directories(folder / "good");
+    fs::create_directories(folder / "bad");
+    const std::string good = (folder / "good" / (HOSTILE_TITLE + ".wav")).string();
+    const std::string bad = (folder / "bad" / (HOSTILE_TITLE + ".wav")).string();
+    writeTestSong(good, 3.0);
+    writeTextFile(bad, "not a sound file\n");
+    const std::string& title = HOSTILE_TITLE_PRINTED;
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    AppPtr app = windowlessApp(testOptions({good, bad}));
+    const bool playing = tickUntilSong(*app);
+    // The bad song fails and the good one is loaded again behind it.
+    const bool ready = playing && tickUntil(*app, 0.01f, 100, [&] {
+        waitForLoad(*app);
+        return app->nextTrack != nullptr;
+    });
+    press(*app, {GLFW_KEY_N});  // the next song is ready: it starts, the bad one loads behind it
+    press(*app, {GLFW_KEY_N});
+    waitForLoad(*app);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ready) << out << err;
+
+    const struct {
+        const std::string& stream;
+        std::string line;
+    } lines[] = {
+        {out, "[library] preparing next song: " + title + "\n"},
+        {out, "[library] " + title + "  (decode "},
+        {out, "[app] next song ready: " + title + "\n"},
+        {out, "[app] now playing: " + title + "\n"},
+        {out, "[app] could not load " + title + ", trying another song\n"},
+        {out, "[input] next song pressed (2 songs, next ready: " + title + ")\n"},
+        {out, "[input] next song pressed (2 songs, next loading: " + title + ")\n"},
+        {err, "[library] cannot decode " + (folder / "bad").string() + "/" + title + ".wav\n"},
+    };
+    for (const auto& l : lines) EXPECT_NE(l.stream.find(l.line), std::string::npos) << l.line;
+    std::string acting = "\x7f\xff";  // besides the C1 CSI below
+    for (char byte = 1; byte < 0x20; ++byte)
+        if (byte != '\n') acting += byte;
+    for (const std::string& text : {out, err}) {
+        EXPECT_EQ(text.find_first_of(acting), std::string::npos);
+        EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
+    }
+
+    // The last scene line names the good song; bash finds the file by it.
+    const std::string prefix = "[app] same scene: orvalis --scene " + app->baseScene.code + " ";
+    const size_t at = out.rfind(prefix);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string word = out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size());
+    EXPECT_EQ(runQuiet("bash -c " + shellQuote("test -f " + word)), 0) << word;
 }
 
 TEST(SongFlow, RetryDelays) {

@@ -33,3 +33,29 @@ TEST(AsciiTitle, FoldsTitlesToPrintableAscii) {
     };
     for (const auto& c : cases) EXPECT_EQ(toAsciiTitle(c.in), c.out) << c.in;
 }
+
+// Log lines keep a title's UTF-8; only what would act on a terminal becomes
+// one "?" per character.
+TEST(TerminalSafe, KeepsUtf8AndReplacesWhatActsOnATerminal) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"Caf\u00e9 \u65e5\u672c\u8a9e \U0001F3B5 \u00bfQu\u00e9?", "Caf\u00e9 \u65e5\u672c\u8a9e \U0001F3B5 \u00bfQu\u00e9?"},
+        {"tab\tnl\ncr\resc\x1b[2Jdel\x7f", "tab?nl?cr?esc?[2Jdel?"},
+        {"\x01\x1f ~", "?? ~"},
+        // The C1 controls, one "?" each; U+00A0 right after them prints.
+        {"\xc2\x80\xc2\x85\xc2\x9b\xc2\x9f\xc2\xa0", "????\xc2\xa0"},
+        // Each byte outside a valid UTF-8 sequence.
+        {"Caf\xe9", "Caf?"},
+        {"\x80x", "?x"},
+        {"cut \xe3\x81", "cut ??"},
+        {"\xe3\x81" "a", "??a"},
+        {"\xc0\x8a", "??"},                        // an overlong newline
+        {"\xe0\x80\x9b", "???"},                   // an overlong CSI
+        {"\xed\xa0\x80", "???"},                   // a surrogate
+        {"\xf4\x90\x80\x80", "????"},              // past U+10FFFF
+        {"\xf8\xff", "??"},
+        {"\xef\xbf\xbd \xf4\x8f\xbf\xbf", "\xef\xbf\xbd \xf4\x8f\xbf\xbf"},  // U+FFFD and U+10FFFF print
+    };
+    for (const auto& c : cases) EXPECT_EQ(terminalSafe(c.in), c.out) << c.in;
+}

@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "hostile_title.h"
 #include "music/downloads.h"
 #include "music/platform.h"
 #include "music/video_site.h"
@@ -180,6 +181,20 @@ TEST(DownloadAudio, FailuresLeaveNoFileAndNoScratchFolder) {
         EXPECT_TRUE(cacheContent().empty()) << c.file;
         EXPECT_EQ(sandbox.calls().size(), 1u);
     }
+}
+
+// The title prints with its UTF-8 and without what would act on a terminal.
+TEST(DownloadAudio, TitlesPrintSafely) {
+    VideoSiteSandbox sandbox;
+    Quiet done;
+    EXPECT_TRUE(downloadAudio("abc", HOSTILE_TITLE));
+    done.end();
+    EXPECT_EQ(done.out, "[youtube] downloading " + HOSTILE_TITLE_PRINTED + " ...\n");
+    sandbox.env.set("STANDIN_STATUS", "1");
+    Quiet failed;
+    EXPECT_FALSE(downloadAudio("def", HOSTILE_TITLE));
+    failed.end();
+    EXPECT_EQ(failed.err, "[youtube] could not download " + HOSTILE_TITLE_PRINTED + " (def)\n");
 }
 
 TEST(DownloadAudio, RefusesWithoutRunningAnything) {

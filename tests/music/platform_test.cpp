@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "music/platform.h"
 #include "sound_files.h"
@@ -61,6 +62,40 @@ TEST(ShellQuote, SurvivesTheShell) {
     ASSERT_NE(pipe, nullptr);
     EXPECT_EQ(readAll(pipe), text);
     EXPECT_EQ(closeProcess(pipe), 0);
+}
+
+// A word printed for the user to paste: nothing in it acts on a terminal, and
+// bash and zsh (where installed) read it back byte for byte.
+TEST(ShellQuoteToPrint, PastesBackExactly) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"", "''"},
+        {"songs/it's caf\u00e9 \u65e5\u672c.wav", "'songs/it'\\''s caf\u00e9 \u65e5\u672c.wav'"},
+        {"esc\x1b[31m", "'esc'$'\\e''[31m'"},
+        {"new\nline\ttab", "'new'$'\\n''line'$'\\t''tab'"},
+        {"\x1b\x7f" "end", "$'\\e\\x7f''end'"},
+        {"csi\xc2\x9b" "2J", "'csi'$'\\xc2\\x9b''2J'"},
+        {"bad\xff", "'bad'$'\\xff'"},
+        {"cut\xe3\x81", "'cut'$'\\xe3\\x81'"},
+        // Text that looks like quoting stays text.
+        {"$'\\e' `x` \"q\" \\ ;&|", "'$'\\''\\e'\\'' `x` \"q\" \\ ;&|'"},
+    };
+    std::vector<std::string> shells = {"bash"};
+    if (!findOnPath("zsh").empty()) shells.push_back("zsh -f");
+    for (const auto& c : cases) {
+        const std::string word = shellQuoteToPrint(c.in);
+        EXPECT_EQ(word, c.out) << c.in;
+        for (unsigned char byte : word) EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << word;
+        EXPECT_EQ(word.find("\xc2\x9b"), std::string::npos) << word;
+        EXPECT_EQ(word.find('\xff'), std::string::npos) << word;
+        for (const std::string& shell : shells) {
+            FILE* pipe = readProcess(shell + " -c " + shellQuote("printf '%s' " + word));
+            ASSERT_NE(pipe, nullptr);
+            EXPECT_EQ(readAll(pipe), c.in) << shell << ": " << word;
+            EXPECT_EQ(closeProcess(pipe), 0);
+        }
+    }
 }
 
 TEST(FindOnPath, TakesTheFirstRegularFileInPathOrder) {

@@ -21,6 +21,10 @@ TEST(JsonQuote, EscapesAndKeepsUtf8) {
         {"a\"b\\c", "\"a\\\"b\\\\c\"", "6122625c63"},
         {"tab\there", "\"tab\\u0009here\"", "7461620968657265"},
         {"\x01", "\"\\u0001\"", "01"},
+        // DEL and the C1 controls act on a terminal: escaped too, as their code points.
+        {"del\x7f", "\"del\\u007f\"", "64656c7f"},
+        {"csi\xc2\x9b" "2J \xc2\x85", "\"csi\\u009b2J \\u0085\"", "637369c29b324a20c285"},
+        {"nb\xc2\xa0sp", "\"nb\xc2\xa0sp\"", "6e62c2a07370"},
         {"caf\xc3\xa9", "\"caf\xc3\xa9\"", "636166c3a9"},
         {"lone \xe9", "\"lone \\u00e9\"", "6c6f6e6520c3a9"},
         {"cut \xe2\x82", "\"cut \\u00e2\\u0082\"", "63757420c3a2c282"},

@@ -24,6 +24,8 @@
 
 #include "game/scene_code.h"
 #include "game/scene_options.h"
+#include "hostile_title.h"
+#include "music/platform.h"
 #include "program_runner.h"
 #include "sound_files.h"
 
@@ -161,6 +163,7 @@ TEST(ViewerProgram, Shots) {
     const std::string plain = framePath("viewer_shot"), peakA = framePath("viewer_review_peak"),
                       peakB = framePath("viewer_review_peak_again"), calm = framePath("viewer_review_calm"),
                       badCode = framePath("viewer_bad_code");
+    const std::string unwritable = "/nonexistent-folder/" + HOSTILE_TITLE + ".png";
     for (const std::string& path : {plain, peakA, peakB, calm, badCode}) fs::remove(path);
     RunningProgram runs[] = {
         RunningProgram(common + "--shot-after 2 --shot " + plain),
@@ -168,7 +171,7 @@ TEST(ViewerProgram, Shots) {
         RunningProgram(common + CODE + " --shot-after 2 --section drop --review-shot " + peakB),
         RunningProgram(common + CODE + " --shot-after 2 --section drop --level 0 --review-shot " + calm),
         RunningProgram(common + "zz --shot-after 0.2 --shot " + badCode),
-        RunningProgram(common + "--shot-after 0.2 --shot /nonexistent-folder/x.png"),
+        RunningProgram(common + "--shot-after 0.2 --shot " + shellQuote(unwritable)),
     };
     int status[6];
     for (int k = 0; k < 6; ++k) status[k] = runs[k].waitForExit(240);
@@ -206,9 +209,10 @@ TEST(ViewerProgram, Shots) {
     EXPECT_EQ(runs[4].err(), "[orvaview] bad scene code 'zz', using a random scene\n");
     EXPECT_EQ(pngSize(badCode), std::make_pair(320, 180));
 
-    // A shot that cannot be written: the error, no shot line, status 1.
+    // A shot that cannot be written: the error (its path printed safely), no
+    // shot line, status 1.
     EXPECT_EQ(status[5], 1);
-    EXPECT_EQ(runs[5].err(), "[shot] could not write /nonexistent-folder/x.png\n");
+    EXPECT_EQ(runs[5].err(), "[shot] could not write /nonexistent-folder/" + HOSTILE_TITLE_PRINTED + ".png\n");
     EXPECT_EQ(runs[5].out().find("[shot]"), std::string::npos);
 }
 

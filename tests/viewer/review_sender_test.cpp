@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "hostile_title.h"
 #include "music/sections.h"
 #include "viewer_fixture.h"
 
@@ -65,13 +66,15 @@ struct SenderTest : testing::Test {
     }
 };
 
-// Quotes, $(), backquotes, a backslash, ; & and non-ASCII letters reach the
-// tool as one argument, byte for byte, and run nothing.
+// Quotes, $(), backquotes, a backslash, ; & non-ASCII letters and control
+// characters reach the tool as one argument, byte for byte, and run nothing;
+// the log line prints the comment without what would act on a terminal.
 TEST_F(SenderTest, CommentArrivesAsTyped) {
-    const std::string comment = "it's \"quoted\" $(touch " + (root.path() / "x").string() + ") `touch " +
-                                (root.path() / "y").string() + "` back\\slash ; & \xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC "
-                                "\xF0\x9F\x8E\xB5";
-    EXPECT_EQ(send(comment), "[orvaview] sending to the dashboard: " + comment + "\n");
+    const std::string printable = "it's \"quoted\" $(touch " + (root.path() / "x").string() + ") `touch " +
+                                  (root.path() / "y").string() + "` back\\slash ; & \xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC "
+                                  "\xF0\x9F\x8E\xB5 ";
+    const std::string comment = printable + HOSTILE_TITLE;
+    EXPECT_EQ(send(comment), "[orvaview] sending to the dashboard: " + printable + HOSTILE_TITLE_PRINTED + "\n");
     EXPECT_FALSE(v->typing);
     EXPECT_EQ(v->comment, "");
     EXPECT_EQ(settledStatus(), 2);
