@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/switching.h"
 #include "game/random.h"
+#include "music/ascii_title.h"
 #include "music/json_quote.h"
 #include "music/platform.h"
 #include "music/queries.h"
@@ -217,9 +218,9 @@ void App::captureStep(float dt) {
     }
     if (renderer.saveScreenshot(name)) {
         if (options.reviewShot()) printReviewJson();
-        std::printf("[shot] %s  <- %s\n", name.c_str(), renderer.current.description.c_str());
+        std::printf("[shot] %s  <- %s\n", terminalSafe(name).c_str(), renderer.current.description.c_str());
     } else {
-        std::fprintf(stderr, "[shot] could not write %s\n", name.c_str());
+        std::fprintf(stderr, "[shot] could not write %s\n", terminalSafe(name).c_str());
         exitStatus = 1;
     }
     ++shotIndex;
@@ -310,7 +311,7 @@ void App::recordClipFrame() {
 void App::finishClip() {
     const int status = closeProcess(clipPipe);
     clipPipe = nullptr;
-    std::printf("[clip] %s %s (%s)\n", status == 0 ? "wrote" : "FAILED", options.clipPath.c_str(),
+    std::printf("[clip] %s %s (%s)\n", status == 0 ? "wrote" : "FAILED", terminalSafe(options.clipPath).c_str(),
                 renderer.current.description.c_str());
     captureFinished = true;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "hostile_title.h"
 #include "demo/song_synth.h"
 #include "music/platform.h"
 #include "program_runner.h"
@@ -257,7 +258,8 @@ TEST(CaptureProgram, RunsThatCannotCapture) {
 // Songs shorter than the 12 s lead-in: each capture mode takes its picture
 // on the song's first play, at its latest moment at the latest, without
 // starting it again. The shot's folder of the last run does not exist, so its
-// shot is reported as not written and the run ends with 1.
+// shot is reported as not written (its name printed safely) and the run ends
+// with 1.
 TEST(CaptureProgram, ShortSongsAndAnUnwritableShot) {
     TempFolder out;
     const std::string six = SCENE + songs().six.string();
@@ -265,8 +267,9 @@ TEST(CaptureProgram, ShortSongsAndAnUnwritableShot) {
         RunningProgram(RUN + "--size 160x90 --shots " + (out / "s").string() + " 1" + six),
         RunningProgram(RUN + "--size 160x90 --phase-shots " + (out / "p").string() + six),
         RunningProgram(RUN + "--size 160x90 --review-shot " + (out / "r.png").string() + six),
-        RunningProgram(RUN + "--size 160x90 --in-order --shot-time 5 --shots /nonexistent-folder/s 1" + SCENE +
-                       songs().eightA.string() + " " + songs().eightB.string()),
+        RunningProgram(RUN + "--size 160x90 --in-order --shot-time 5 --shots " +
+                       shellQuote("/nonexistent-folder/" + HOSTILE_TITLE) + " 1" + SCENE + songs().eightA.string() +
+                       " " + songs().eightB.string()),
     };
     const fs::path pictures[] = {out / "s00.png", out / "p00.png", out / "r.png"};
     for (int k = 0; k < 3; ++k) {
@@ -276,7 +279,9 @@ TEST(CaptureProgram, ShortSongsAndAnUnwritableShot) {
         EXPECT_EQ(pngSize(pictures[k]), std::make_pair(160, 90));
     }
     EXPECT_EQ(runs[3].waitForExit(600), 1);
-    EXPECT_NE(runs[3].err().find("[shot] could not write /nonexistent-folder/s00.png\n"), std::string::npos)
+    // The path prints with what would act on a terminal as '?'.
+    EXPECT_NE(runs[3].err().find("[shot] could not write /nonexistent-folder/" + HOSTILE_TITLE_PRINTED + "00.png\n"),
+              std::string::npos)
         << runs[3].err();
     EXPECT_TRUE(linesStarting(runs[3].out(), "[shot] ").empty());
     EXPECT_EQ(linesStarting(runs[3].out(), "[app] now playing: "),
