@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -20,13 +21,13 @@ constexpr unsigned long RESAMPLE_QUALITY = SOXR_HQ;
 constexpr int MIN_SAMPLE_RATE = 1000;
 constexpr int MAX_SAMPLE_RATE = 1000000;
 
-// Longer files are refused: no song runs this long, and a forged one must not
-// take gigabytes and minutes.
-constexpr sf_count_t MAX_SECONDS = 3 * 3600;
+// Longer files are refused: no game song runs this long, and one hour at the
+// device rate is already 1.4 GB of samples at 48 kHz.
+constexpr sf_count_t MAX_SECONDS = 3600;
 
-// The most output reserved up front on the file's word; longer songs grow the
-// vector as they really decode.
-constexpr double MAX_RESERVED_SECONDS = 30 * 60;
+// Output frames reserved beyond the length converted to the output rate: the
+// resampler rounds its total to the nearest frame.
+constexpr size_t RESAMPLER_SLACK_FRAMES = 16;
 
 // Sample values are limited to this: far above any real master's overs, far
 // below what overflows a square in single precision.
@@ -107,11 +108,8 @@ void toStereo(const float* in, int channels, sf_count_t frames, float* stereo) {
     }
 }
 
-} // namespace
-
-bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
-    samples.clear();
-    if (!isPlayableRate(sampleRate)) return false;
+// The decoding itself; an allocation failure leaves it as std::bad_alloc.
+bool decodeInto(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
     SF_INFO info{};
     SoundFile file = openSoundFile(path, info);
     if (!file) return false;
@@ -123,8 +121,8 @@ bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<f
 
     // libsndfile never reads past the length it reports, so a length within the
     // limit bounds the output. A longer one, or none, is checked by decoding once
-    // without keeping anything (a lying header must not cost the memory of
-    // 3 hours), then the file is read again from the start.
+    // without keeping anything (a lying header must not cost the memory of an
+    // hour), then the file is read again from the start up to the counted length.
     sf_count_t frames = info.frames;
     if (frames <= 0 || frames > maxFrames) {
         frames = countFrames(file.get(), channels, maxFrames);
@@ -143,12 +141,18 @@ bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<f
         if (error || !resampler) return false;
     }
 
-    // Reserve the expected output (a few frames of slack for the resampler's
-    // rounding), but never more than a bounded length: the file may still lie.
-    const double expectedFrames = resample ? std::ceil(static_cast<double>(frames) * ratio) + 16.0
-                                           : static_cast<double>(frames);
-    const double reservedFrames = std::min(expectedFrames, MAX_RESERVED_SECONDS * sampleRate);
-    samples.reserve(static_cast<size_t>(reservedFrames) * 2);
+    // The whole output is reserved once, from the length at the output rate, so
+    // the vector never grows: growing copies it and holds it twice meanwhile.
+    // Appends stop at the reserve, which only the resampler's rounding could pass.
+    const size_t outputFrames =
+        resample ? static_cast<size_t>(std::ceil(static_cast<double>(frames) * ratio)) + RESAMPLER_SLACK_FRAMES
+                 : static_cast<size_t>(frames);
+    const size_t outputLimit = 2 * outputFrames;
+    samples.reserve(outputLimit);
+    auto append = [&](const float* values, size_t count) {
+        count = std::min(count, outputLimit - samples.size());
+        samples.insert(samples.end(), values, values + count);
+    };
 
     std::vector<float> block(static_cast<size_t>(BLOCK_FRAMES * channels));
     std::vector<float> stereo(static_cast<size_t>(BLOCK_FRAMES * 2));
@@ -163,7 +167,7 @@ bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<f
         for (;;) {
             size_t used = 0, made = 0;
             soxr_process(resampler.get(), in, count, &used, converted.data(), outBlockFrames, &made);
-            samples.insert(samples.end(), converted.begin(), converted.begin() + made * 2);
+            append(converted.data(), made * 2);
             if (!in) {
                 if (made == 0) return;
                 continue;
@@ -176,22 +180,31 @@ bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<f
         }
     };
 
-    sf_count_t decoded = 0;
-    for (;;) {
-        const sf_count_t got = sf_readf_float(file.get(), block.data(), BLOCK_FRAMES);
+    for (sf_count_t decoded = 0; decoded < frames;) {
+        const sf_count_t got = sf_readf_float(file.get(), block.data(), std::min(BLOCK_FRAMES, frames - decoded));
         if (got <= 0) break;
         decoded += got;
-        if (decoded > maxFrames) {
-            samples = std::vector<float>();
-            return false;
-        }
         tameSamples(block.data(), static_cast<size_t>(got * channels));
         toStereo(block.data(), channels, got, stereo.data());
         if (resample) convert(stereo.data(), static_cast<size_t>(got));
-        else samples.insert(samples.end(), stereo.begin(), stereo.begin() + got * 2);
+        else append(stereo.data(), static_cast<size_t>(got) * 2);
     }
     if (resample) convert(nullptr, 0);
     // A claimed length far beyond the real one leaves a reserve that nothing uses.
     if (samples.capacity() > 2 * samples.size()) samples.shrink_to_fit();
     return true;
+}
+
+} // namespace
+
+bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
+    samples.clear();
+    if (!isPlayableRate(sampleRate)) return false;
+    // Running out of memory is a refusal like any other: the song is not played.
+    try {
+        return decodeInto(path, sampleRate, samples);
+    } catch (const std::bad_alloc&) {
+        samples = std::vector<float>();
+        return false;
+    }
 }

@@ -8,7 +8,9 @@
 
 // Decodes `path` into `samples` (left, right, left, ...) at `sampleRate`.
 // False when the file cannot be opened or is not WAV, FLAC or MP3, when its rate
-// or `sampleRate` lies outside 1000 Hz to 1 MHz, or when it decodes to more than
-// 3 hours; a file that opens but holds no sound gives true with no samples.
+// or `sampleRate` lies outside 1000 Hz to 1 MHz, when it decodes to more than
+// an hour, or when its samples do not fit in memory (the vector is sized once,
+// from the file's length); a file that opens but holds no sound gives true with
+// no samples. Never throws.
 // Samples that are not finite become 0 and the others are limited to +-4.
 bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <system_error>
+#include <exception>
 #include <thread>
 #include <utility>
 
@@ -131,16 +131,25 @@ void keyChromaWorker(const std::vector<float>& mono, unsigned int sampleRate, st
 }
 
 // Starts work on a thread of its own, or runs it here when no thread can be had.
+// An exception the work throws (running out of memory) is kept in `failure`:
+// nothing may leave a thread, and the caller rethrows it once all have joined.
 template <class Work>
-void startOrRun(std::vector<std::thread>& threads, bool useThreads, Work work) {
+void startOrRun(std::vector<std::thread>& threads, bool useThreads, std::exception_ptr& failure, Work work) {
+    auto guarded = [&failure, work] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
     if (useThreads) {
         try {
-            threads.emplace_back(work);
+            threads.emplace_back(guarded);
             return;
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {  // no thread, or no memory for its start
         }
     }
-    work();
+    guarded();
 }
 
 // Level (dB) to 0..1 between the q-low and q-high percentiles, the spread at least 1 dB.
@@ -206,17 +215,21 @@ FrameMeasures measureFrames(const std::vector<float>& mono, unsigned int sampleR
     std::vector<std::array<double, BAND_COUNT>> accumulators(workers, std::array<double, BAND_COUNT>{});
     std::vector<std::thread> threads;
     threads.reserve(workers + 1);
+    std::vector<std::exception_ptr> failures(workers + 1);
 
-    startOrRun(threads, plan.threads, [&mono, sampleRate, &out] { keyChromaWorker(mono, sampleRate, out.chroma); });
+    startOrRun(threads, plan.threads, failures[workers],
+               [&mono, sampleRate, &out] { keyChromaWorker(mono, sampleRate, out.chroma); });
     for (size_t i = 0; i < workers; ++i) {
         const size_t first = i * frames / workers;
         const size_t last = (i + 1) * frames / workers;
         std::array<double, BAND_COUNT>& accumulator = accumulators[i];
-        startOrRun(threads, plan.threads, [&input, first, last, &out, &accumulator] {
+        startOrRun(threads, plan.threads, failures[i], [&input, first, last, &out, &accumulator] {
             spectralWorker(input, first, last, out, accumulator);
         });
     }
     for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
 
     for (const auto& accumulator : accumulators)
         for (int b = 0; b < BAND_COUNT; ++b) out.bandPower[b] += accumulator[b];

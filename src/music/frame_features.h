@@ -49,6 +49,7 @@ struct WorkerPlan {
 };
 
 // Measures every frame of a song with at least one frame; sampleRate >= 2000.
+// An exception in a worker (out of memory) is rethrown here once all have ended.
 FrameMeasures measureFrames(const std::vector<float>& mono, unsigned int sampleRate, WorkerPlan plan);
 
 struct NormalisedFrames {

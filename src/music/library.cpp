@@ -114,6 +114,18 @@ std::shared_ptr<Track> loadTrackOrThrow(const std::string& entry, uint32_t sampl
     return track;
 }
 
+// Starts loadTrack on a task of its own. When no thread can be had (out of
+// memory or threads) the load is a failed one, as if the task had returned null.
+std::future<std::shared_ptr<Track>> startLoading(const std::string& entry, uint32_t sampleRate) {
+    try {
+        return std::async(std::launch::async, loadTrack, entry, sampleRate);
+    } catch (const std::exception&) {
+        std::promise<std::shared_ptr<Track>> failed;
+        failed.set_value(nullptr);
+        return failed.get_future();
+    }
+}
+
 } // namespace
 
 bool isSupportedAudioFile(const fs::path& path) {
@@ -207,7 +219,7 @@ void Library::prefetch(uint64_t seed) {
     std::printf("[library] preparing next song: %s%s\n", terminalSafe(nextTitle).c_str(),
                 downloading ? " (downloading)" : "");
     std::fflush(stdout);
-    pending = std::async(std::launch::async, loadTrack, entry, sampleRate);
+    pending = startLoading(entry, sampleRate);
     queueUpcomingDownloads();
 }
 

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
 
 #include "music/decoder.h"
 #include "music/library.h"
@@ -23,6 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t DEVICE_RATE = 48000;
+// Floats a sample vector sized from the file's length may hold beyond what
+// decodes: the resampler's rounding.
+constexpr size_t SIZING_SLACK = 64;
 
 void putLE(std::string& bytes, uint64_t value, int size) {
     for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i));
@@ -101,6 +107,58 @@ std::string withXingFrames(std::string mp3, uint32_t frames) {
     return mp3;
 }
 
+// A 1000 Hz mono FLAC file of the tone, as bytes.
+std::string toneFlac(const fs::path& folder, size_t frames) {
+    std::vector<float> mono(frames);
+    for (size_t i = 0; i < frames; ++i) mono[i] = 0.3f + 0.15f * std::sin(0.05f * i);
+    const fs::path path = folder / "tone.flac";
+    if (!writeSoundFile(path, mono, 1, 1000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16)) return {};
+    return readFile(path);
+}
+
+// Lowers the process's address-space limit to what it uses now plus `spareBytes`.
+void limitAddressSpace(size_t spareBytes) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    size_t usedBytes = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) usedBytes = std::stoull(line.substr(7)) * 1024;
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = std::min<rlim_t>(usedBytes + spareBytes, limit.rlim_max);
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// Decodes `path` at `rate`: refused when `frames` is 0, else `frames` frames
+// (within `tolerance`) in a vector sized once from the file's length, never
+// grown. Nothing throws.
+void expectDecoded(const fs::path& path, uint32_t rate, size_t frames, double tolerance) {
+    std::vector<float> samples;
+    bool decoded = false;
+    EXPECT_NO_THROW(decoded = decodeAudioFile(path.string(), rate, samples));
+    EXPECT_EQ(decoded, frames != 0);
+    EXPECT_NEAR(double(samples.size() / 2), double(frames), tolerance);
+    EXPECT_LE(samples.capacity(), samples.size() + SIZING_SLACK);
+}
+
+// Loads `path` at `rate` with its output captured: refused (no track, the usual
+// line) when `refused`, else a track and nothing on standard error.
+std::shared_ptr<Track> expectLoadedOrRefused(const fs::path& path, uint32_t rate, bool refused) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    auto track = loadTrack(path.string(), rate);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (refused) {
+        EXPECT_FALSE(track);
+        EXPECT_EQ(err, "[library] cannot decode " + path.string() + "\n");
+    } else {
+        EXPECT_TRUE(track);
+        EXPECT_EQ(err, "");
+    }
+    return track;
+}
+
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -155,8 +213,8 @@ TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
         {"rate 1000 Hz.wav", toneWav(1000, 1000), DEVICE_RATE, 1},
         {"rate 1000001 Hz.wav", toneWav(1000001, 4096), refused, 0},
         {"rate 1 Hz.flac", withFlacRate(flac, 1), refused, 0},
-        // Over 3 hours of real 8-bit silence at 1000 Hz (10 MB).
-        {"three hours.wav", wavBytes(1000, 1, 1, 8, std::string(3 * 3600 * 1000 + 1000, '\x80')), refused, 0},
+        // An hour and one frame of real 8-bit silence at 1000 Hz (3.6 MB).
+        {"an hour and a frame.wav", wavBytes(1000, 1, 1, 8, std::string(3600 * 1000 + 1, '\x80')), refused, 0},
         {"huge total.flac", withFlacTotal(flac, (uint64_t(1) << 36) - 1), DEVICE_RATE, 1},
         {"huge xing count.mp3", withXingFrames(mp3, 0xFFFFFFFF), DEVICE_RATE, DEVICE_RATE * 0.05},
         {"lying data size.wav", lyingWav, 8, 0},
@@ -167,25 +225,12 @@ TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
         const fs::path path = tmp / c.name;
         writeTextFile(path, c.bytes);
 
-        std::vector<float> samples;
-        bool decoded = false;
-        EXPECT_NO_THROW(decoded = decodeAudioFile(path.string(), DEVICE_RATE, samples));
-        EXPECT_EQ(decoded, c.frames != refused);
-        EXPECT_NEAR(double(samples.size() / 2), double(c.frames), c.tolerance);
+        expectDecoded(path, DEVICE_RATE, c.frames, c.tolerance);
 
         const auto start = std::chrono::steady_clock::now();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        auto track = loadTrack(path.string(), DEVICE_RATE);
-        testing::internal::GetCapturedStdout();
-        const std::string err = testing::internal::GetCapturedStderr();
+        auto track = expectLoadedOrRefused(path, DEVICE_RATE, c.frames == refused);
         EXPECT_LT(millisecondsSince(start), 2000.0);
-        if (c.frames == refused) {
-            EXPECT_FALSE(track);
-            EXPECT_EQ(err, "[library] cannot decode " + path.string() + "\n");
-        } else {
-            ASSERT_TRUE(track) << err;
-            EXPECT_EQ(err, "");
+        if (track) {
             EXPECT_NEAR(double(track->samples.size() / 2), double(c.frames), c.tolerance);
         }
     }
@@ -254,4 +299,68 @@ TEST(HostileFiles, ControlCharactersInNamesNeverReachTheTerminal) {
     ASSERT_TRUE(track);
     EXPECT_EQ(track->title, "a\tb\nc\x1b[2Jd");
     EXPECT_EQ(out.rfind("[library] a?b?c?[2Jd  (decode ", 0), 0u) << out;
+}
+
+// A song lasts an hour at most (a WAV file one frame longer is refused above):
+// a 59-minute one loads whole, its samples sized once, and a longer one is
+// refused with the usual line even where only its content tells its length (a
+// FLAC file without a total is counted). Low rates keep an hour of samples
+// small: decoded at 2000 Hz through the resampler, and loaded at the 1000 Hz
+// floor, where the analysis has too few samples per second to run.
+TEST(HostileFiles, AnHourIsTheLongestSong) {
+    TempFolder tmp;
+    constexpr uint32_t DECODE_RATE = 2000;
+    constexpr uint32_t LOAD_RATE = 1000;
+    const size_t refused = 0;
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t seconds;  // 0: refused
+    } cases[] = {
+        {"59 minutes.wav", toneWav(1000, 59 * 60 * 1000), 59 * 60},
+        {"61 minutes, no length.flac", withFlacTotal(toneFlac(tmp.path(), 61 * 60 * 1000), 0), refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const fs::path path = tmp / c.name;
+        writeTextFile(path, c.bytes);
+
+        expectDecoded(path, DECODE_RATE, c.seconds * DECODE_RATE, 1.0);
+        auto track = expectLoadedOrRefused(path, LOAD_RATE, c.seconds == refused);
+        if (track) {
+            EXPECT_EQ(track->samples.size(), 2 * c.seconds * LOAD_RATE);
+        }
+    }
+}
+
+// Under a memory limit a long song is a failed load with its line, whichever
+// step runs out: no memory for the decoded samples is an undecodable file, none
+// for the mono mix a failed load. Nothing throws and the program goes on.
+TEST(HostileFilesDeathTest, RunningOutOfMemoryIsAFailedLoad) {
+#ifdef ORV_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit in an address-space limit";
+#endif
+    TempFolder tmp;
+    const fs::path path = tmp / "59 minutes.wav";
+    writeTextFile(path, toneWav(1000, 59 * 60 * 1000));
+    // At 8000 Hz the song decodes to 227 MB of stereo samples, then mixes to 113 MB more.
+    constexpr uint32_t RATE = 8000;
+    const struct {
+        const char* step;
+        size_t spareMB;
+        const char* line;
+    } cases[] = {
+        {"decoding", 64, "\\[library\\] cannot decode .*59 minutes\\.wav"},
+        {"mixing", 300, "\\[library\\] could not load 59 minutes: std::bad_alloc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        EXPECT_EXIT(
+            {
+                limitAddressSpace(c.spareMB << 20);
+                std::_Exit(loadTrack(path.string(), RATE) ? 1 : 0);
+            },
+            testing::ExitedWithCode(0), c.line);
+    }
 }
