@@ -1070,31 +1070,31 @@ Particle placeStyle(vec4 s, float t, int i, vec4 k, vec4 sn, vec4 cs) {
     }
     default: {  // METEORS (37) and any value without a style: meteors falling to the lower left
         // Eight instances make a meteor: its head (0) and seven pieces of tail.
-        // Each flight takes 45 % of the meteor's cycle and crosses a new part of the sky.
+        // Each flight takes 60 % of the meteor's cycle and crosses a new part of the sky.
         float m = floor(float(i) / 8.0);
         float piece = float(i) - m * 8.0;
         float h = hash11(m * 1.37 + 0.11);  // the meteor's own value
         float rate = 0.3 + 0.15 * fract(h * 13.1);
         float cycle = t * rate + h;
         float fall = floor(cycle);
-        float flight = min(fract(cycle) / 0.45, 1.0);
+        float flight = min(fract(cycle) / 0.6, 1.0);
         float f = hash11(m * 3.3 + fall * 7.7);  // this flight's value: depth, place, magnitude
         float z = -30.0 - 100.0 * fract(f * 17.3);
         float extent = halfView(z);
-        float travel = 1.6 * extent;
-        float spacing = travel * rate / 0.45 * 0.07;  // what the head covers in 0.07
-        vec2 mid = vec2(f * 3.6 - 1.4, fract(f * 7.9) * 1.4 - 0.2) * extent;
+        float travel = 1.8 * extent;
+        float spacing = travel * rate / 0.6 * 0.065;  // what the head covers in 0.065: the streaks overlap
+        vec2 mid = vec2(f * 3.6 - 1.4, fract(f * 7.9) * 1.5 - 0.5) * extent;
         float behind = piece * spacing;
         o.p = vec3(mid, z) + vec3(-0.84, -0.54, 0.0) * ((flight - 0.5) * travel - behind);
         // The tail grows out of the sky behind the head; bright meteors are rarer.
         // Dark until the streak's look back (0.08 earlier) no longer reaches the last flight.
         float shown = clamp((flight * travel - behind) / spacing + 1.0, 0.0, 1.0);
-        float life = smoothstep(0.09, 0.2, flight) * (1.0 - smoothstep(0.75, 1.0, flight));
+        float life = smoothstep(0.07, 0.16, flight) * (1.0 - smoothstep(0.75, 1.0, flight));
         float mag = fract(f * 31.7);
         mag = 0.6 + 1.2 * mag * mag * mag;
         float tail = 1.0 - piece / 8.0;
-        o.bright = life * shown * mag * tail * tail * (piece < 0.5 ? 1.6 : 1.0) * (0.9 + 0.6 * uHigh);
-        o.size = (0.9 + 0.7 * mag) * (1.0 - 0.08 * piece);
+        o.bright = life * shown * mag * tail * (piece < 0.5 ? 1.6 : 1.0) * (0.9 + 0.6 * uHigh);
+        o.size = (1.1 + 0.7 * mag) * (1.0 - 0.08 * piece);
         o.cm = 0.1 * piece;
         break;
     }
