@@ -144,7 +144,11 @@ void pushBar(std::vector<BlockInstance>& plate, Vec3 pos, Vec3 scale, Vec3 color
     pushPlateInstance(plate, pos, scale, rgba, rand);
 }
 
-// STAMP: a dark print around the piece's open sides, fading over 1.4 s.
+// STAMP: a dark print around the piece's open sides, fading over 1.4 s. On
+// dark scenes, where a dark print on the dark backplate would not show, a thin
+// lit rim in the piece's colour runs along its outer edge, so that the print
+// reads as the dark band between the piece and the rim; it fades out towards
+// pale scenes, where the print shows by itself.
 void pushStamp(const LockGroup& g, int index, std::span<const LockedCell> cells,
                const Scene& blended, float pf, float zf, const float (&rowFall)[BOARD_ROWS],
                std::vector<BlockInstance>& plate) {
@@ -153,13 +157,20 @@ void pushStamp(const LockGroup& g, int index, std::span<const LockedCell> cells,
     const Vec3 color = mixOklab(blended.pieces[static_cast<size_t>(g.piece)],
                                 {0.004f, 0.004f, 0.004f}, 0.9f - 0.2f * pf);
     const float fade = 1.0f - t / 1.4f;
-    const float alpha = fade * fade * (0.8f - 0.25f * pf) * s(t / 0.06f);
+    const float strength = fade * fade * s(t / 0.06f);
+    const float alpha = strength * (0.8f - 0.25f * pf);
     if (alpha <= 0.002f) return;
     const float out = 0.03f + 0.09f * (1.0f - std::exp(-6.0f * t));
+    const Vec3 rimColor = blended.pieces[static_cast<size_t>(g.piece)];
+    const float rimAlpha = 0.55f * strength * (1.0f - pf);
     forEachOpenSide(cells, index, [&](const LockedCell& c, const Side& side, Vec3 dir) {
         Vec3 pos = cellWorld(c, rowFall) + dir * (0.5f + out);
         pos.z = zf - 0.02f;
         pushBar(plate, pos, sideBarScale(side, 0.12f, 1.0f + 2.0f * out), color, alpha, 1.0f);
+        // The rim lies just beyond the print (0.06 out from its edge, 0.05 thick), light added.
+        Vec3 rim = cellWorld(c, rowFall) + dir * (0.5f + out + 0.085f);
+        rim.z = zf - 0.02f;
+        pushBar(plate, rim, sideBarScale(side, 0.05f, 1.0f + 2.0f * (out + 0.11f)), rimColor, rimAlpha, 0.0f);
     });
 }
 
@@ -204,7 +215,9 @@ void pushGroupGlow(float alpha, float size, int index, std::span<const LockedCel
     }
 }
 
-// DRIP: one bottom cell of the group runs for 2.2 s.
+// DRIP: one bottom cell of the group runs for 2.2 s. A dark outline behind the
+// trail and the drop (0.05 wider on each side, reaching a little lower) lets
+// the ink read where it runs over a block of its own colour.
 void pushDrip(const LockGroup& g, int index, std::span<const LockedCell> cells, const Scene& blended,
               float pf, float zf, const float (&rowFall)[BOARD_ROWS],
               std::vector<BlockInstance>& plate) {
@@ -232,6 +245,10 @@ void pushDrip(const LockGroup& g, int index, std::span<const LockedCell> cells, 
     const float length = 0.12f + 0.95f * p;
     const float alpha = (0.8f + 0.1f * pf) * (1.0f - s((t - 1.0f) / 1.2f));
     const Vec3 d = blended.pieces[static_cast<size_t>(g.piece)] * (1.0f - 0.15f * pf);
+    const Vec3 outline = d * 0.12f;
+    pushBar(plate, {x, yb - 0.5f * length - 0.02f, zf - 0.01f}, {0.3f, length + 0.04f, 0.05f}, outline,
+            0.85f * alpha, 1.0f);
+    pushBar(plate, {x, yb - length - 0.02f, zf - 0.01f}, {0.36f, 0.34f, 0.05f}, outline, 0.85f * alpha, 1.0f);
     pushBar(plate, {x, yb - 0.5f * length, zf}, {0.2f, length, 0.05f}, d, alpha, 1.0f);
     pushBar(plate, {x - 0.04f, yb - 0.45f * length, zf + 0.03f}, {0.045f, 0.7f * length, 0.02f},
             d + (Vec3{1.0f, 1.0f, 1.0f} - d) * 0.5f, 0.4f * alpha, pf);

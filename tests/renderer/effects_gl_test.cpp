@@ -73,6 +73,11 @@ Game stackGame() {
 // A T piece pointing up, landed on the stack at columns 3..5.
 std::vector<EventCell> tPiece() { return {{4, 16, 2}, {3, 17, 2}, {4, 17, 2}, {5, 17, 2}}; }
 
+// Cells beside the T piece in its lower row 17 (column 9 left open, so that
+// the row stays incomplete), for the effects that act on a lock's rows.
+constexpr int BESIDE_ROW = 17;
+constexpr int BESIDE_COLUMNS[] = {0, 1, 2, 6, 7, 8};
+
 // The effect state of a renderer that has shown nothing yet, so that every
 // frame starts from the same generator state.
 void resetEffects(Renderer& r) {
@@ -125,12 +130,27 @@ void advance(Renderer& r, const Game& game, float seconds) {
     }
 }
 
+bool pixelApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t i) {
+    const int d = std::max({std::abs(a[i] - b[i]), std::abs(a[i + 1] - b[i + 1]), std::abs(a[i + 2] - b[i + 2])});
+    return d > VISIBLE_LEVELS;
+}
+
 int pixelsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     int count = 0;
-    for (size_t i = 0; i + 2 < std::min(a.size(), b.size()); i += 3) {
-        const int d = std::max({std::abs(a[i] - b[i]), std::abs(a[i + 1] - b[i + 1]),
-                                std::abs(a[i + 2] - b[i + 2])});
-        count += d > VISIBLE_LEVELS;
+    for (size_t i = 0; i + 2 < std::min(a.size(), b.size()); i += 3) count += pixelApart(a, b, i);
+    return count;
+}
+
+// Pixels apart within the screen square of one board cell (frames bottom row first).
+int cellPixelsApart(const Renderer& r, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                    int column, int row) {
+    const Vec2 low = r.projectToScreen({column - 5.0f, 12.0f - row, 0.0f});  // top left, y down
+    const Vec2 high = r.projectToScreen({column - 4.0f, 11.0f - row, 0.0f});
+    int count = 0;
+    for (int y = std::max(static_cast<int>(low.y), 0); y < std::min(static_cast<int>(high.y) + 1, H); ++y) {
+        for (int x = std::max(static_cast<int>(low.x), 0); x < std::min(static_cast<int>(high.x) + 1, W); ++x) {
+            count += pixelApart(a, b, (static_cast<size_t>(H - 1 - y) * W + x) * 3);
+        }
     }
     return count;
 }
@@ -152,9 +172,12 @@ std::vector<Shot> shots() {
 
     // Lock effects 0.3 s after the T piece locked; the baseline keeps the
     // lock (its four sphere particles) under no effect.
-    const auto lockShot = [](int effect) {
-        return [effect](Renderer& r, Game& game) {
+    const auto lockShot = [](int effect, bool beside = false) {
+        return [effect, beside](Renderer& r, Game& game) {
             r.blended.lockEffect = r.previous.lockEffect = r.current.lockEffect = effect;
+            if (beside) {
+                for (int c : BESIDE_COLUMNS) game.cells[BESIDE_ROW][c].piece = static_cast<int8_t>(c % PIECE_TYPES);
+            }
             for (const EventCell& c : tPiece()) {
                 BoardCell& cell = game.cells[c.y][c.x];
                 cell.piece = static_cast<int8_t>(c.piece);
@@ -173,6 +196,9 @@ std::vector<Shot> shots() {
         list.push_back({"lock_" + padded(e) + "_" + fileWord(sceneValueName(FIELD_LOCK_EFFECT, e)), "lock_none",
                         lockShot(e)});
     }
+    // ROW WAVE again with cells beside the piece in its row, where the wave runs.
+    list.push_back({"lock_none_beside", "", lockShot(NO_EFFECT, true)});
+    list.push_back({"lock_25_ROW_WAVE_beside", "lock_none_beside", lockShot(lock_effect::ROW_WAVE, true)});
 
     // Line-clear styles half way through the clear of rows 20 and 21 (taken
     // off the board), particles removed so that only the cells show.
@@ -286,6 +312,15 @@ TEST(EffectsGl, EveryEffectIsVisibleAndRepeats) {
         }
     }
     EXPECT_TRUE(writeContactSheet(testFramePath("effects/sheet_lock_effects"), locks, 6));
+
+    // ROW WAVE 0.3 s after the lock: the wave has run three columns out from
+    // the piece's centre (column 4) and lifts and lights the cells beside it
+    // in the piece's row, the nearest and the outer ones too.
+    for (int c : BESIDE_COLUMNS) {
+        EXPECT_GE(cellPixelsApart(r, frameOf("lock_25_ROW_WAVE_beside"), frameOf("lock_none_beside"), c, BESIDE_ROW),
+                  APART_PIXELS)
+            << "the wave leaves column " << c << " alone";
+    }
     EXPECT_TRUE(writeContactSheet(testFramePath("effects/sheet_clear_styles"), clears, 6));
     EXPECT_TRUE(writeContactSheet(testFramePath("effects/sheet_animations"), fx, 6));
 

@@ -370,7 +370,7 @@ TEST(LockExtras, StampAndEchoOutlineOnlyTheOpenSides) {
     };
     const Case cases[] = {
         {lock_effect::STAMP, 0.0f, 0},  // s(0) = 0: not yet visible
-        {lock_effect::STAMP, 0.2f, 10},
+        {lock_effect::STAMP, 0.2f, 20},  // the print and its lit rim on each open side
         {lock_effect::STAMP, 1.5f, 0},
         {lock_effect::ECHO, 0.2f, 10},  // the first outline
         {lock_effect::ECHO, 0.5f, 20},  // both
@@ -407,6 +407,18 @@ TEST(LockExtras, StampAndEchoOutlineOnlyTheOpenSides) {
     EXPECT_EQ(plate[0].scale.x, 0.12f);
     EXPECT_NEAR(plate[0].color[3], 0.5877551f, 1e-5f);
     EXPECT_EQ(plate[0].params[3], 1.0f);
+    // Its rim: just beyond the print, thin, adding the piece's own colour.
+    EXPECT_NEAR(plate[1].pos.x, plate[0].pos.x + 0.085f, 1e-5f);
+    EXPECT_EQ(plate[1].scale.x, 0.05f);
+    EXPECT_EQ(plate[1].color[0], scene.pieces[6].x);
+    EXPECT_NEAR(plate[1].color[3], 0.55f * 0.5877551f / 0.8f, 1e-5f);
+    EXPECT_EQ(plate[1].params[3], 0.0f);
+
+    // On a pale scene the print shows by itself: no rims.
+    plate.clear();
+    pushLockExtras(lock_effect::STAMP, b.groups, b.cells, scene, 1.0f, ROW_FALL, plate, glow);
+    ASSERT_EQ(plate.size(), 10u);
+    for (const BlockInstance& bar : plate) EXPECT_EQ(bar.params[3], 1.0f);
 }
 
 TEST(LockExtras, DripRunsForTwoPointTwoSeconds) {
@@ -418,12 +430,18 @@ TEST(LockExtras, DripRunsForTwoPointTwoSeconds) {
         std::vector<BlockInstance> plate;
         std::vector<GlowDot> glow;
         pushLockExtras(lock_effect::DRIP, b.groups, b.cells, scene, 0.0f, ROW_FALL, plate, glow);
-        ASSERT_EQ(plate.size(), t <= 2.2f ? 3u : 0u) << t;
+        // The trail's and the drop's dark outlines, then the trail, its highlight and the drop.
+        ASSERT_EQ(plate.size(), t <= 2.2f ? 5u : 0u) << t;
         if (plate.empty()) continue;
         // Bottom cells (3, 20), (4, 20), (5, 20); index (6 + 3) mod 3 = 0: column 3,
         // shifted by 0.12 x ((6 mod 3) - 1).
-        EXPECT_NEAR(plate[0].pos.x, 3.0f - 4.5f - 0.12f, 1e-5f);
-        EXPECT_NEAR(plate[2].pos.y, -8.5f - 0.45f + 0.08f - (0.12f + 0.95f * [&] {
+        EXPECT_NEAR(plate[2].pos.x, 3.0f - 4.5f - 0.12f, 1e-5f);
+        EXPECT_EQ(plate[0].pos.x, plate[2].pos.x);
+        EXPECT_LT(plate[0].pos.z, plate[2].pos.z);
+        EXPECT_GT(plate[0].scale.x, plate[2].scale.x);
+        EXPECT_GT(plate[1].scale.x, plate[4].scale.x);
+        EXPECT_LT(plate[0].color[0], 0.2f * plate[2].color[0] + 1e-6f);
+        EXPECT_NEAR(plate[4].pos.y, -8.5f - 0.45f + 0.08f - (0.12f + 0.95f * [&] {
                                          const float x = std::clamp((t - 0.05f) / 1.05f, 0.0f, 1.0f);
                                          return x * x * (3.0f - 2.0f * x);
                                      }()),

@@ -77,8 +77,19 @@ ParticleLayer testLayer(int kind, int sprite, float density) {
     return layer;
 }
 
-void showScene(Renderer& r, const Scene& scene) {
-    r.init(PARTICLE_FRAME_W, PARTICLE_FRAME_H);
+int usualSprite(int kind) {
+    switch (kind) {
+    case 6: case 13: case 26: case particle_kind::METEORS: case 41: return PARTICLE_SPRITE_STREAK;  // WARP RAIN COMETS WIND
+    case particle_kind::BOKEH: return 5;   // disc
+    case 18: return 3;                     // CONFETTI: squares
+    case 22: return 11;                    // PETALS: hearts
+    case 28: return 1;                     // BUBBLES: rings
+    default: return 0;                     // the soft dot
+    }
+}
+
+void showScene(Renderer& r, const Scene& scene, int width, int height) {
+    r.init(width, height);
     r.setScene(scene, false, 0, 0.0f, 0.0f);
 }
 

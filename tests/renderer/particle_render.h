@@ -1,7 +1,7 @@
-// Drawing one particle layer alone for the particle tests: a 320 x 180
-// renderer showing a scene, the layer drawn over the scene target cleared to
-// the scene's background colour with the frame's camera, finished by the post
-// stage with the exposure held, read back as RGB bytes.
+// Drawing one particle layer alone for the particle tests: a renderer (320 x
+// 180 unless asked otherwise) showing a scene, the layer drawn over the scene
+// target cleared to the scene's background colour with the frame's camera,
+// finished by the post stage with the exposure held, read back as RGB bytes.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,12 @@ Scene particleTestScene(bool pale);
 // A layer of the given kind and sprite with neutral parameters.
 ParticleLayer testLayer(int kind, int sprite = 0, float density = 0.6f);
 
-// Initialises r at 320 x 180 and shows scene at once.
-void showScene(Renderer& r, const Scene& scene);
+// The sprite a scene most often gives a layer of kind: the one it always
+// takes (streaks for the falling and blowing styles), else the likeliest pick.
+int usualSprite(int kind);
+
+// Initialises r at width x height (320 x 180 unless given) and shows scene at once.
+void showScene(Renderer& r, const Scene& scene, int width = PARTICLE_FRAME_W, int height = PARTICLE_FRAME_H);
 
 // Draws layer alone at particleClock clock (weight 1, on the new or the old
 // side, the current scene as its owner) and returns

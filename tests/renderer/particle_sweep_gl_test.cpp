@@ -1,11 +1,13 @@
 // Every particle style and sprite mask drawn: each style shows, differs from
-// every other, follows the music and the particle clock; the masks differ
-// pairwise; contact sheets of all of them for a reviewer. Heavy: each test
-// sweeps every style or mask once.
+// every other, follows the music and the particle clock, and lights its share
+// of a 480 x 270 frame at full density on a dark and a pale scene; the masks
+// differ pairwise; contact sheets of all of them for a reviewer. Heavy: each
+// test sweeps every style or mask once.
 #include <gtest/gtest.h>
 
 #include <glad/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ constexpr int STYLES = PARTICLE_STYLE_COUNT;
 constexpr float CLOCK = 1.0f;
 // The response sweeps draw sparser layers than the contact sheets: cheaper, as telling.
 constexpr float SWEEP_DENSITY = 0.3f;
+// The larger sheets, on which every layer at full density must light a share of the frame.
+constexpr int SHEET_W = 480;
+constexpr int SHEET_H = 270;
+constexpr double LIT_FLOOR = 0.003;
 
 // Styles that may follow only the spectrum, standing still on the clock.
 bool mayStandStill(int kind) { return kind == particle_kind::SKYLINE || kind == particle_kind::WALL; }
@@ -68,13 +74,56 @@ MusicLevels typicalMusic() {
 std::string styleLabel(int kind) { return std::to_string(kind) + " " + particleStyleName(kind); }
 
 void writeSheet(const std::string& name, const std::vector<Frame>& frames,
-                std::string (*label)(int), int columns) {
+                std::string (*label)(int), int columns, int width = PARTICLE_FRAME_W,
+                int height = PARTICLE_FRAME_H) {
     std::vector<ContactTile> tiles;
     for (size_t i = 0; i < frames.size(); ++i) {
-        tiles.push_back(tileFromBottomUp(frames[i], PARTICLE_FRAME_W, PARTICLE_FRAME_H,
-                                         label(static_cast<int>(i))));
+        tiles.push_back(tileFromBottomUp(frames[i], width, height, label(static_cast<int>(i))));
     }
     EXPECT_TRUE(writeContactSheet(testFramePath(name), tiles, columns));
+}
+
+struct FramePair {
+    double share;
+    size_t a, b;
+};
+
+// The `count` pairs of frames that differ least, closest first.
+std::vector<FramePair> closestPairs(const std::vector<Frame>& frames, size_t count) {
+    std::vector<FramePair> pairs;
+    for (size_t a = 0; a < frames.size(); ++a) {
+        for (size_t b = a + 1; b < frames.size(); ++b) pairs.push_back({changedShare(frames[a], frames[b]), a, b});
+    }
+    count = std::min(count, pairs.size());
+    std::partial_sort(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(count), pairs.end(),
+                      [](const FramePair& x, const FramePair& y) { return x.share < y.share; });
+    pairs.resize(count);
+    return pairs;
+}
+
+// Every style at density 1 with the sprite a scene usually gives it, in
+// 480 x 270 frames: the contact sheet, each style's lit share (pixels changed
+// against the empty frame) and the closest pairs printed, and the floor held.
+void sweepFullDensity(Renderer& r, bool pale) {
+    const char* palette = pale ? "pale" : "dark";
+    showScene(r, particleTestScene(pale), SHEET_W, SHEET_H);
+    const MusicLevels music = typicalMusic();
+    const Frame empty = renderNoLayer(r, music);
+    std::vector<Frame> frames;
+    std::printf("lit share of each layer at density 1, %s:\n", palette);
+    for (int kind = 0; kind < STYLES; ++kind) {
+        frames.push_back(renderLayer(r, testLayer(kind, usualSprite(kind), 1.0f), music, CLOCK));
+        const double lit = changedShare(frames.back(), empty);
+        std::printf("  %-18s %6.2f %%\n", styleLabel(kind).c_str(), 100.0 * lit);
+        EXPECT_GE(lit, LIT_FLOOR) << styleLabel(kind) << " is nearly empty on the " << palette << " scene";
+    }
+    for (const FramePair& p : closestPairs(frames, 3)) {
+        std::printf("close pair, %s: %s and %s, %.2f %% of the pixels differ\n", palette,
+                    styleLabel(static_cast<int>(p.a)).c_str(), styleLabel(static_cast<int>(p.b)).c_str(),
+                    100.0 * p.share);
+    }
+    writeSheet(std::string("particle_styles_480") + (pale ? "_pale" : ""), frames, styleLabel, 8, SHEET_W, SHEET_H);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // The closest pair of frames by changed share; every pair must differ by more
@@ -104,14 +153,15 @@ struct StylesFixture : testing::Test {
 
 } // namespace
 
-// The contact sheet's frames: each style shows, and differs from every other.
+// The contact sheet's frames, each style with the sprite a scene usually
+// gives it: each style shows, and differs from every other.
 TEST_F(StylesFixture, EveryStyleShowsAndDiffersFromEveryOther) {
     showScene(r, particleTestScene(false));
     const MusicLevels music = typicalMusic();
     const Frame empty = renderLayer(r, testLayer(0, 0, 0.0f), music, CLOCK);
     std::vector<Frame> frames;
     for (int kind = 0; kind < STYLES; ++kind) {
-        frames.push_back(renderLayer(r, testLayer(kind), music, CLOCK));
+        frames.push_back(renderLayer(r, testLayer(kind, usualSprite(kind)), music, CLOCK));
         EXPECT_GT(changedShare(frames.back(), empty), 0.002) << styleLabel(kind) << " draws nothing";
     }
     writeSheet("particle_styles", frames, styleLabel, 8);
@@ -125,12 +175,16 @@ TEST_F(StylesFixture, EveryStyleReadsOnAPaleScene) {
     std::vector<Frame> frames;
     const Frame empty = renderLayer(r, testLayer(0, 0, 0.0f), music, CLOCK);
     for (int kind = 0; kind < STYLES; ++kind) {
-        frames.push_back(renderLayer(r, testLayer(kind), music, CLOCK));
+        frames.push_back(renderLayer(r, testLayer(kind, usualSprite(kind)), music, CLOCK));
         EXPECT_GT(changedShare(frames.back(), empty), 0.002) << styleLabel(kind) << " vanishes";
     }
     writeSheet("particle_styles_pale", frames, styleLabel, 8);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+TEST_F(StylesFixture, EveryLayerLightsItsShareAtFullDensityOnADarkScene) { sweepFullDensity(r, false); }
+
+TEST_F(StylesFixture, EveryLayerLightsItsShareAtFullDensityOnAPaleScene) { sweepFullDensity(r, true); }
 
 // Silent against loud music with kick, beat and loudness at 0: the change
 // comes from the bass, mid, high and spectrum reactions alone. The particle

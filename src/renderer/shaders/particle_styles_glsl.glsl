@@ -70,6 +70,12 @@ float wrapped(float offset, float speed, float t, float length) {
     return mod(offset * length + speed * t, length);
 }
 
+// About half the view's height at depth z (the camera sits near z = 28), so
+// that a style can fill the view at every depth.
+float halfView(float z) {
+    return (28.0 - z) * 0.42;
+}
+
 // Point k of m filling a unit disc evenly (sunflower order): (radius, angle).
 vec2 discFill(float k, float m) {
     return vec2(sqrt((k + 0.5) / m), k * GOLDEN_ANGLE);
@@ -222,10 +228,11 @@ StyleStep styleAngles(vec4 s, float t, int i) {
         k.xy = vec2(x, z);
         break;
     }
-    case 41: {                                          // WIND
-        float x = wrapped(s.x, 38.0 + 25.0 * s.z, t, 220.0) - 110.0;
-        a.x = x * 0.04 + t * 0.8 + s.w * 6.0;
-        k.x = x;
+    case 41: {                                          // WIND: the current's wave along the lane
+        float x = wrapped(s.x, 55.0 + 30.0 * s.z, t, 240.0) - 120.0;
+        float lane = floor(s.y * 8.0);
+        a.x = x * 0.035 + lane * 1.9 + t * 0.5;
+        k.xy = vec2(x, lane);
         break;
     }
     case 42: {                                          // FIRE
@@ -262,12 +269,14 @@ StyleStep styleAngles(vec4 s, float t, int i) {
         a.xy = vec2(t * (1.5 + pendulum * 0.08), discFill(floor(s.z * 24.0), 24.0).y);
         break;
     }
-    case 48: {                                          // KOI
-        float f = floor(s.x * 6.0);
-        float hf = hash11(f * 1.9 + 0.2);
+    case 48: {                                          // KOI: the head's place on its circle, the tail's wag
+        float fish = floor(s.x * 6.0);
+        float hf = hash11(fish * 1.9 + 0.2);
         float dir = hf > 0.5 ? 1.0 : -1.0;
-        // Each fish is 7 units long along its circle.
-        a.xy = vec2(dir * (t * 0.35 + hf * 9.0 - s.y * 7.0 / (14.0 + hf * 16.0)), s.y * 6.0 - t * 5.0);
+        // 0 at the head, 1 at the tail; the pectoral fins sit behind the head.
+        float u = s.w < 0.14 ? 0.2 + 0.16 * s.y : s.y;
+        a.xy = vec2(dir * (t * 0.22 + hf * 9.0), u * 5.0 - t * 6.0);
+        k = vec4(fish, 24.0 + hf * 14.0, u, dir);
         break;
     }
     case 49: a.xy = vec2(t * 0.2 + s.z * 10.0, t * 7.0 + s.x * 50.0); break;   // LANTERNS
@@ -304,14 +313,20 @@ StyleStep styleAngles(vec4 s, float t, int i) {
         a.xy = vec2(t * 0.5 + h1 * 9.0, t * 8.0 + h1 * 20.0);
         break;
     }
-    case 55: {                                          // BUTTERFLIES: wandering, flapping, the wing fill
-        float b = floor(float(i) / 36.0);
-        float part = float(i) - b * 36.0;
+    case 55: {                                          // BUTTERFLIES: wandering, flapping, the wing point
+        // 96 points a butterfly, 48 a side: forewing rim 0-19 and fill 20-27,
+        // hindwing rim 28-41 and fill 42-45, body 46-47.
+        float b = floor(float(i) / 96.0);
+        float part = float(i) - b * 96.0;
+        float j = mod(part, 48.0);
         float h1 = hash11(b * 1.53 + 0.3);
         float h2 = hash11(b * 3.17 + 0.8);
-        float j = mod(part, 18.0);
-        a = vec4(t * 0.3 + h1 * 9.0, t * 0.47 + h2 * 7.0, t * 7.0 + h1 * 30.0,
-                 discFill(j < 11.0 ? j : j - 11.0, j < 11.0 ? 11.0 : 7.0).y);
+        float fore = j < 28.0 ? 1.0 : 0.0;
+        float rim = fore > 0.5 ? 20.0 : 14.0;
+        float k0 = j - (fore > 0.5 ? 0.0 : 28.0);  // index within its wing
+        float around = k0 < rim ? k0 / rim * TAU : (k0 - rim) * GOLDEN_ANGLE;
+        a = vec4(t * 0.23 + h1 * 9.0, t * 0.37 + h2 * 7.0, t * (6.0 + 3.0 * h2) + h1 * 30.0, around);
+        k = vec4(h1, h2, part < 48.0 ? -1.0 : 1.0, j);
         break;
     }
     case 56: {                                          // ATOMS
@@ -320,8 +335,8 @@ StyleStep styleAngles(vec4 s, float t, int i) {
         a.xyz = vec3(th, orbit * PI / 3.0 + t * 0.1, floor(s.x * 3.0) * 2.0);
         break;
     }
-    case 57: a.x = s.y * TAU; break;                    // RAINDROPS
-    case 58: a.xy = vec2(t * 0.9 + s.z * 20.0, t * 9.0 + s.x * 80.0); break;   // EMBERS
+    case 57: a.x = s.z * TAU; break;                    // RAINDROPS
+    case 58: a.xy = vec2(t * 0.7 + s.z * 20.0, t * 11.0 + s.x * 80.0); break;  // EMBERS: sway, flicker
     case 59: a.x = float(i) * GOLDEN_ANGLE + t * 0.12; break;                 // SUNFLOWER
     case 60: {                                          // TENTACLES
         float arm = floor(s.x * 7.0);
@@ -478,11 +493,12 @@ Particle placeStyle(vec4 s, float t, int i, vec4 k, vec4 sn, vec4 cs) {
         o.size = 2.0;
         break;
     }
-    case 13: {  // RAIN: fast drops falling at a slant
+    case 13: {  // RAIN: long drops falling fast at a slant that sways in gusts, the near ones brighter
         float y = 45.0 - wrapped(s.y, 32.0 + 12.0 * s.w, t, 90.0);
-        o.p = vec3((s.x - 0.5) * 120.0 + (uP.x - 0.5) * 0.35 * y, y, -6.0 - s.z * 80.0);
-        o.bright = 0.45 + 0.45 * uMid;
-        o.cm = 0.3 + 0.4 * s.w;
+        float slant = (uP.x - 0.5) * 0.35 + 0.06 * tri(t * 0.05 + 0.3 * s.z);
+        o.p = vec3((s.x - 0.5) * 120.0 + slant * y, y, -6.0 - s.z * 80.0);
+        o.bright = (0.45 + 0.45 * uMid) * (1.15 - 0.5 * s.z);
+        o.cm = 0.6 + 0.4 * s.w;
         o.size = 0.9;
         break;
     }
@@ -743,9 +759,17 @@ Particle placeStyle(vec4 s, float t, int i, vec4 k, vec4 sn, vec4 cs) {
         o.size = 1.2 - k.y * 0.012;
         break;
     }
-    case 41: {  // WIND: gusts of fast streaks blowing to the right
-        o.p = vec3(k.x, (s.y - 0.5) * 70.0 + 3.0 * sn.x, -8.0 - s.z * 70.0);
-        o.bright = 0.4 + 0.5 * uMid;
+    case 41: {  // WIND: gusts of fast streaks blowing to the right along wavy currents
+        float lane = k.y;
+        float z = -10.0 - fract(lane * 0.37 + 0.1) * 60.0;  // each current at its own depth
+        float extent = halfView(z);
+        // A gust runs slower than the air along each current: streaks light up as
+        // they pass through it, and the air between gusts is nearly clear.
+        float g = fract((k.x - 24.0 * t) / 120.0 + lane * 0.618);
+        float gust = smoothstep(0.0, 0.15, g) * (1.0 - smoothstep(0.2, 0.45, g));
+        o.p = vec3(k.x, ((lane + 0.5) / 8.0 - 0.5) * 1.9 * extent + (s.w - 0.5) * 7.0 + 5.0 * sn.x, z);
+        o.bright = 0.04 + 1.2 * gust * (0.6 + 0.5 * uMid);
+        o.cm = 0.3 + 0.5 * s.w;
         o.size = 1.0;
         break;
     }
@@ -823,18 +847,30 @@ Particle placeStyle(vec4 s, float t, int i, vec4 k, vec4 sn, vec4 cs) {
         o.cm = pendulum / 14.0;
         break;
     }
-    case 48: {  // KOI: fish circling a pond seen from above, tails beating
-        float hf = hash11(floor(s.x * 6.0) * 1.9 + 0.2);
-        float u = s.y;  // 0 at the head, 1 at the tail
+    case 48: {  // KOI: big patched fish circling a pond seen from above, fins out, tails beating
+        float u = k.z;  // 0 at the head, 1 at the tail
+        float v = s.z * 2.0 - 1.0;  // across the body
+        bool fin = s.w < 0.14;
+        bool tail = u > 0.78;
+        // A blunt head, the body widest a third of the way back, a narrow root,
+        // then a forked tail: its middle ends short of its two lobes.
+        float body = 1.0 - (u - 0.3) * (u - 0.3) * 4.34;
+        body = max(body, 0.0);
+        float width = tail ? 0.25 + (u - 0.78) * 6.5 : 1.55 * body * (2.0 - body);
+        float along = tail ? 0.78 + (u - 0.78) * (0.45 + 0.55 * abs(v)) : u;
+        // Pectoral fins swept back from behind the head.
+        if (fin) along += 0.12 * abs(v);
+        float side = fin ? sign(v) * (1.2 + abs(v) * 1.8) : v * width;
+        float wag = sn.y * u * u * 1.6 * (1.0 + 0.5 * bass);
+        // The fish lies straight along its heading, 12 units from head to tail.
         vec2 radial = vec2(cs.x, sn.x);
-        // A body widest behind the head, then the tail fin flaring out.
-        float width = u < 0.8 ? 2.6 * (1.0 - u) * (0.35 + 1.3 * u) : 0.7 + (u - 0.8) * 8.0;
-        float wag = sn.y * u * 0.5 * (1.0 + 0.5 * bass);
-        vec2 q = radial * (14.0 + hf * 16.0 + (s.z - 0.5) * width + wag);
+        vec2 q = radial * (k.y + side + wag) - k.w * vec2(-radial.y, radial.x) * along * 12.0;
         o.p = vec3(q.x, q.y * 0.7 - 3.0, -40.0);
-        o.bright = 0.7;
-        o.cm = 0.7 * hf + 0.3 * u;
-        o.size = 0.9;
+        // Colour patches over the back; fins and tail pale.
+        float patch = hash11(floor(u * 6.0 + v * 1.3) + k.x * 5.3);
+        o.cm = fin || tail || patch > 0.45 ? 0.92 : 0.08;
+        o.bright = fin ? 0.4 : 0.3;
+        o.size = fin ? 2.2 : 3.2;
         break;
     }
     case 49: {  // LANTERNS: sky lanterns rising slowly, flickering
@@ -898,23 +934,32 @@ Particle placeStyle(vec4 s, float t, int i, vec4 k, vec4 sn, vec4 cs) {
         o.cm = h2;
         break;
     }
-    case 55: {  // BUTTERFLIES: wings filled with points, fluttering along wandering paths
-        float b = floor(float(i) / 36.0);
-        float part = float(i) - b * 36.0;
-        float h1 = hash11(b * 1.53 + 0.3);
-        float h2 = hash11(b * 3.17 + 0.8);
-        vec3 pos = vec3((h1 - 0.5) * 90.0 + 8.0 * sn.x, (h2 - 0.5) * 44.0 + 5.0 * sn.y, -20.0 - h1 * 35.0);
-        float side = part < 18.0 ? -1.0 : 1.0;
-        float j = mod(part, 18.0);
-        bool upper = j < 11.0;
-        float r = discFill(upper ? j : j - 11.0, upper ? 11.0 : 7.0).x;
-        vec2 wing = upper ? vec2(1.1, 0.7) + vec2(cs.w, sn.w) * r * vec2(1.0, 0.8)
-                          : vec2(0.75, -0.65) + vec2(cs.w, sn.w) * r * vec2(0.6, 0.5);
-        float flap = 0.2 + 0.8 * abs(cs.z);
-        o.p = pos + vec3(side * wing.x * flap, wing.y, 0.0) * 1.5;
-        o.bright = 0.8 * (0.8 + 0.4 * uMid);
-        o.cm = h1;
-        o.size = 0.8;
+    case 55: {  // BUTTERFLIES: four outlined wings over a soft fill, flapping along wandering paths
+        float h1 = k.x;
+        float h2 = k.y;
+        float j = k.w;
+        float z = -20.0 - 50.0 * fract(h1 * 7.3 + h2 * 3.1);
+        float extent = halfView(z);
+        vec3 pos = vec3((h1 - 0.5) * 3.2 * extent + 9.0 * sn.x, (h2 - 0.5) * 1.7 * extent + 5.0 * sn.y + 0.5 * cs.z, z);
+        // Each wing an ellipse (centre, half-axes, tilt), traced by its rim or filled.
+        bool fore = j < 28.0;
+        float k0 = fore ? j : j - 28.0;
+        float rim = fore ? 20.0 : 14.0;
+        bool edge = k0 < rim;
+        bool body = j > 45.5;
+        vec2 centre = fore ? vec2(0.62, 0.4) : vec2(0.45, -0.36);
+        vec2 axes = fore ? vec2(0.62, 0.42) : vec2(0.4, 0.34);
+        vec2 tilt = fore ? vec2(0.9063, 0.4226) : vec2(0.866, -0.5);  // 25 and -30 degrees
+        float r = edge ? 1.0 : 0.62 * sqrt((k0 - rim + 0.5) / (fore ? 8.0 : 4.0));
+        vec2 w = centre + turn(axes * vec2(cs.w, sn.w) * r, tilt.x, tilt.y);
+        if (body) w = vec2(0.0, 0.45 - 0.3 * (2.0 * (j - 46.0) + max(k.z, 0.0)));
+        float flap = 0.15 + 0.85 * abs(cs.z);  // wings open (1) to nearly shut
+        vec2 l = vec2(k.z * w.x * flap, w.y) * 2.4;
+        l += 0.2 * sn.x * vec2(-l.y, l.x);  // banking as it wanders
+        o.p = pos + vec3(l, 0.0);
+        o.bright = (body ? 0.9 : (edge ? 1.0 : 0.22)) * (0.8 + 0.4 * uMid);
+        o.size = body ? 0.9 : (edge ? 0.95 : 4.0 * (0.4 + 0.6 * flap));
+        o.cm = edge ? fract(h1 + 0.45) : h1;
         break;
     }
     case 56: {  // ATOMS: three atoms, nuclei circled by tilted electron orbits
@@ -929,25 +974,37 @@ Particle placeStyle(vec4 s, float t, int i, vec4 k, vec4 sn, vec4 cs) {
         o.cm = nucleus ? 0.1 : 0.4 + 0.2 * floor(s.z * 3.0);
         break;
     }
-    case 57: {  // RAINDROPS: rings spreading on water wherever a drop falls
-        float drop = floor(s.x * 24.0);
-        float cycle = t * 0.35 + hash11(drop * 1.7);
+    case 57: {  // RAINDROPS: a drop falls onto the water below and three rings spread from where it hit
+        float drop = floor(s.x * 16.0);
+        float cycle = t * 0.3 + hash11(drop * 1.7);
         float phase = fract(cycle);
         float spot = drop * 1.3 + floor(cycle) * 13.1;
-        vec2 c = vec2((hash11(spot) - 0.5) * 80.0, -18.0 - hash11(spot + 0.5) * 55.0);
-        float r = phase * 14.0 * (s.z < 0.35 ? 0.55 : 1.0);
-        o.p = vec3(c.x + cs.x * r, -11.0, c.y + sn.x * r);
-        o.bright = (1.0 - phase) * (1.0 - phase) * smoothstep(0.0, 0.03, phase) * (1.2 + 0.5 * uHigh);
+        vec3 c = vec3((hash11(spot) - 0.5) * 100.0, -10.0, -10.0 - hash11(spot + 0.5) * 40.0);
+        // The drop falls during the first tenth of the cycle, a short line of points.
+        bool falling = s.y < 0.05;
+        float ring = floor((s.y - 0.05) / 0.95 * 3.0);
+        float rp = clamp((phase - 0.1 - 0.1 * ring) / 0.75, 0.0, 1.0);
+        float r = rp * 28.0 * (1.0 - 0.2 * ring);
+        // The water seen from a little above: rings as tilted ellipses.
+        o.p = falling ? c + vec3(0.0, max(1.0 - phase / 0.1, 0.0) * 40.0 + s.w * 1.5, 0.0)
+                      : c + vec3(cs.x, 0.45 * sn.x, 0.5 * sn.x) * r;
+        float fade = 1.0 - rp;
+        o.bright = falling ? (phase < 0.1 ? 1.2 : 0.0)
+                           : fade * fade * smoothstep(0.0, 0.04, rp) * (1.0 - 0.25 * ring) * (1.2 + 0.5 * uHigh);
         o.cm = hash11(drop * 2.9);
-        o.size = 1.2;
+        o.size = falling ? 1.3 : 1.1;
         break;
     }
-    case 58: {  // EMBERS: sparse glowing embers drifting up and fading
-        float age = fract(s.y + t * 0.11 * (0.6 + 0.8 * s.w));
-        o.p = vec3((s.x - 0.5) * 90.0 + sn.x * 4.0 * age + age * 10.0, -28.0 + age * 60.0, -10.0 - s.z * 45.0);
-        o.bright = (1.0 - age) * (0.6 + 0.4 * sn.y) * (1.0 + 0.6 * bass);
-        o.size = 1.0;
-        o.cm = 0.2 + 0.4 * age;
+    case 58: {  // EMBERS: glowing embers rising from below the view, swaying, flickering, cooling and fading
+        float age = fract(s.y + t * 0.1 * (0.6 + 0.8 * s.w));
+        float z = -8.0 - s.z * 50.0;
+        float extent = halfView(z);
+        float heat = 1.0 - age;
+        float big = s.w * s.w * s.w;  // a few large ones
+        o.p = vec3((s.x - 0.5) * 3.4 * extent + sn.x * 5.0 * age + age * age * 12.0, (2.5 * age - 1.15) * extent, z);
+        o.bright = heat * heat * (0.75 + 0.25 * sn.y) * (1.6 + 0.6 * bass);
+        o.size = (1.5 + 2.5 * big) * (0.5 + 0.5 * heat);
+        o.cm = 0.1 + 0.5 * age;
         break;
     }
     case 59: {  // SUNFLOWER: seeds packed at the golden angle, rings lit by the spectrum
@@ -1011,12 +1068,34 @@ Particle placeStyle(vec4 s, float t, int i, vec4 k, vec4 sn, vec4 cs) {
         o.cm = h2;
         break;
     }
-    default: {  // METEORS (37) and any value without a style: streaks falling to the lower left
-        float along = fract(s.z + t * (0.45 + 0.3 * s.w));
-        vec3 start = vec3((s.x - 0.25) * 180.0, 25.0 + s.y * 55.0, -25.0 - s.y * 90.0);
-        o.p = start + vec3(-0.84, -0.54, 0.0) * along * 170.0;
-        o.bright = 4.0 * along * (1.0 - along) * (0.9 + 0.6 * uHigh);
-        o.size = 1.2;
+    default: {  // METEORS (37) and any value without a style: meteors falling to the lower left
+        // Eight instances make a meteor: its head (0) and seven pieces of tail.
+        // Each flight takes 60 % of the meteor's cycle and crosses a new part of the sky.
+        float m = floor(float(i) / 8.0);
+        float piece = float(i) - m * 8.0;
+        float h = hash11(m * 1.37 + 0.11);  // the meteor's own value
+        float rate = 0.3 + 0.15 * fract(h * 13.1);
+        float cycle = t * rate + h;
+        float fall = floor(cycle);
+        float flight = min(fract(cycle) / 0.6, 1.0);
+        float f = hash11(m * 3.3 + fall * 7.7);  // this flight's value: depth, place, magnitude
+        float z = -30.0 - 100.0 * fract(f * 17.3);
+        float extent = halfView(z);
+        float travel = 1.8 * extent;
+        float spacing = travel * rate / 0.6 * 0.065;  // what the head covers in 0.065: the streaks overlap
+        vec2 mid = vec2(f * 3.6 - 1.4, fract(f * 7.9) * 1.5 - 0.5) * extent;
+        float behind = piece * spacing;
+        o.p = vec3(mid, z) + vec3(-0.84, -0.54, 0.0) * ((flight - 0.5) * travel - behind);
+        // The tail grows out of the sky behind the head; bright meteors are rarer.
+        // Dark until the streak's look back (0.08 earlier) no longer reaches the last flight.
+        float shown = clamp((flight * travel - behind) / spacing + 1.0, 0.0, 1.0);
+        float life = smoothstep(0.07, 0.16, flight) * (1.0 - smoothstep(0.75, 1.0, flight));
+        float mag = fract(f * 31.7);
+        mag = 0.6 + 1.2 * mag * mag * mag;
+        float tail = 1.0 - piece / 8.0;
+        o.bright = life * shown * mag * tail * (piece < 0.5 ? 1.6 : 1.0) * (0.9 + 0.6 * uHigh);
+        o.size = (1.1 + 0.7 * mag) * (1.0 - 0.08 * piece);
+        o.cm = 0.1 * piece;
         break;
     }
     }

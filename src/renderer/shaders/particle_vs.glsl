@@ -8,7 +8,7 @@ layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 aSeed;
 
 uniform mat4 uVP;
-uniform mat4 uView;
+uniform mat4 uView;  // set with the frame's camera; the depth below comes from clip.w
 uniform float uTime;
 uniform float uSize;
 uniform float uBright;
@@ -82,7 +82,9 @@ void main() {
     }
 
     float size = 0.22 * uSize * now.size * (1.0 + 0.4 * uBeat * uReact.x);
-    float viewDepth = -(uView * vec4(p, 1.0)).z;
+    // The view depth -(uView p).z, which the perspective projection has already
+    // put into clip.w.
+    float viewDepth = clip.w;
     float a = now.bright * uBright * (0.75 + 0.5 * uLoud * uReact.y) * particleNearFade(viewDepth);
     if (uStyle >= 44 && uStyle <= 63) a *= 1.0 + 0.6 * uPale;
     if (uWipe.x > 0.5) {
@@ -96,6 +98,14 @@ void main() {
     vec2 shown = particleMinimumSize(size * uP11 / clip.w, uPixel * (simple ? 1.6 : 5.0));
     a *= shown.x;
     float halfSize = shown.y;
+    // Too faint to leave a fragment (the brightest mask, the pale coverage
+    // curve and the discard below 0.002 together): collapsed, not rasterised.
+    if (a < 0.0003) {
+        gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
+        vColor = vec3(0.0);
+        vAlpha = 0.0;
+        return;
+    }
 
     vec2 offset = aCorner * halfSize;  // aspect-corrected clip units per w
     if (uShape == 6) {
