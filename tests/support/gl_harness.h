@@ -3,8 +3,8 @@
 // Without a display it cannot be made, and the tests that need it fail.
 #pragma once
 
-constexpr int GL_HARNESS_WIDTH = 400;  // back-buffer size of the hidden window
-constexpr int GL_HARNESS_HEIGHT = 240;
+constexpr int GL_HARNESS_WIDTH = 480;  // back-buffer size of the hidden window
+constexpr int GL_HARNESS_HEIGHT = 270;
 
 // Makes the context current (creating it and loading the GL functions the
 // first time); false, with the reason on standard error, when that fails.
