@@ -8,6 +8,7 @@
 
 #include <glad/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -35,6 +36,7 @@ constexpr int STYLE_HALO = 1;
 constexpr int STYLE_VOID = 4;
 constexpr int STYLE_ROSE_WINDOW = 38;
 constexpr int SURFACE_NONE = 0;
+constexpr int SURFACE_FROST = 32;
 
 // Two frames "differ" when this share of their pixels changes by more than
 // this much on the display (gamma 2.2, 0..1).
@@ -44,6 +46,10 @@ constexpr double DIFFERENT_SHARE = 0.02;
 // Every style but GRADIENT changes at least this share of the pixels visibly:
 // a style whose drawing has gone empty or vanished into one palette fails.
 constexpr double STYLE_SHARE = 0.10;
+// STARFIELD is exempt: its own rule puts a star in 2.5 % of its cells and
+// nothing else on the sky. It holds twice that share, which real stars with a
+// body pass and single-pixel specks (2.5 % here) fail.
+constexpr double STARFIELD_SHARE = 0.05;
 
 // Every overlay changes at least this share of the pixels by a clear step,
 // three times the smallest visible one: an overlay that draws only in the
@@ -65,6 +71,16 @@ BackgroundUniforms sweepUniforms(const Scene& scene, int w, int h) {
     BackgroundUniforms u = silentUniforms(scene, w, h);
     u.intensity = 0.3f;
     return u;
+}
+
+// The lower left quarter of a w x h RGBA frame (rows from the bottom).
+std::vector<float> lowerLeftQuarter(const std::vector<float>& pixels, int w, int h) {
+    std::vector<float> quarter;
+    for (int y = 0; y < h / 2; ++y) {
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * w * 4;
+        quarter.insert(quarter.end(), row, row + static_cast<std::ptrdiff_t>(w / 2) * 4);
+    }
+    return quarter;
 }
 
 bool allFinite(const std::vector<float>& pixels) {
@@ -142,7 +158,7 @@ TEST_F(SweepFixture, StylesDifferBreatheWithTheBassDriftAndStayFinite) {
             const double share = changedShare(frames[0], frames[style], VISIBLE_STEP);
             std::printf("%s %s: %.1f %% of the pixels differ from GRADIENT\n", toneName(palette),
                         valueLabel(FIELD_BACKGROUND, style).c_str(), 100.0 * share);
-            EXPECT_GE(share, STYLE_SHARE)
+            EXPECT_GE(share, style == BACKGROUND_STARFIELD ? STARFIELD_SHARE : STYLE_SHARE)
                 << toneName(palette) << " " << valueLabel(FIELD_BACKGROUND, style);
         }
         expectPairwiseDifferent(frames, FIELD_BACKGROUND, palette, 0);
@@ -211,6 +227,27 @@ TEST_F(SweepFixture, SurfacesDifferMoveOnlyWithTheirClockReadOnPaleAndStayFinite
                 << valueLabel(FIELD_SURFACE, surface) << " at " << p;
         }
     }
+}
+
+// FROST grows in from each corner and melts back on a slow cycle: over one
+// cycle the ferns fill much of a corner at one time and leave it bare at another.
+TEST_F(SweepFixture, FrostGrowsFromTheCornersAndMeltsBack) {
+    FloatTarget target(W, H);
+    BackgroundUniforms u =
+        sweepUniforms(testScene(Palette::Night, STYLE_GRADIENT, SURFACE_NONE), W, H);
+    const std::vector<float> bare = lowerLeftQuarter(target.draw(r, u), W, H);
+    u = sweepUniforms(testScene(Palette::Night, STYLE_GRADIENT, SURFACE_FROST), W, H);
+    double least = 1.0;
+    double most = 0.0;
+    for (float t = 0.0f; t < 92.0f; t += 4.0f) {
+        u.surfTime = t;
+        const double share =
+            changedShare(bare, lowerLeftQuarter(target.draw(r, u), W, H), VISIBLE_STEP);
+        least = std::min(least, share);
+        most = std::max(most, share);
+    }
+    EXPECT_LT(least, 0.005);
+    EXPECT_GT(most, 0.15);
 }
 
 namespace {

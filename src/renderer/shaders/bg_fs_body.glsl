@@ -56,28 +56,28 @@ vec3 starLight(vec3 glow) { return mix(tint(glow, 0.35) * 1.6 + 0.04, glow, uPal
 // Stars in square cells `rows` high: a cell whose hash exceeds threshold holds
 // one, twinkling at its own slow rate. How far the hash clears the threshold
 // is the star's magnitude: most stars are small and dim, a few large and
-// bright with a soft halo reaching into the neighbouring cells, so the nine
-// cells around the pixel are read. A core is never thinner than a pixel.
+// bright with a soft halo reaching past their cell, so the four cells nearest
+// the pixel are read. A core is never thinner than a pixel.
 float stars(float rows, float threshold, float seed) {
     vec2 g = vec2(gUV.x * uAspect, gUV.y) * rows;
-    vec2 base = floor(g);
+    vec2 base = floor(g - 0.5);
     float cellPx = 1.0 / (rows * gPx);
     float light = 0.0;
-    for (int k = 0; k < 9 + gZero; ++k) {
-        vec2 cell = base + vec2(float(k - 3 * (k / 3)) - 1.0, float(k / 3) - 1.0);
+    for (int k = 0; k < 4 + gZero; ++k) {
+        vec2 cell = base + vec2(float(k & 1), float(k >> 1));
         float h = hash12(cell + seed);
         if (h <= threshold) continue;
         float m = (h - threshold) / (1.0 - threshold);
         vec2 pos = 0.25 + 0.5 * hash22(cell + seed + 3.1);
-        float d = length(g - cell - pos) * cellPx;  // in pixels
+        vec2 dc = g - cell - pos;
+        float d2 = dot(dc, dc) * cellPx * cellPx;  // in pixels, squared
         // Ink dots on pale skies need a little more body than points of light.
-        float core = max((0.1 + 0.16 * m) * cellPx, mix(0.75, 1.1, uPale));
-        float halo = 0.5 * cellPx;
-        float rate = 0.35 + 1.3 * hash12(cell + seed + 7.7);
-        float twinkle = 0.6 + 0.4 * sin(uTime * rate + h * 613.0);
-        float star = exp(-d * d / (core * core)) +
-                     0.3 * m * m * (1.0 - 0.6 * uPale) * exp(-d * d / (halo * halo));
-        light = max(light, star * (0.45 + 0.75 * m * m) * twinkle);
+        float core = max((0.1 + 0.16 * m) * cellPx, mix(0.75, 1.3, uPale));
+        float halo = 0.4 * cellPx;
+        float star = exp(-d2 / (core * core)) +
+                     0.3 * m * m * (1.0 - 0.6 * uPale) * exp(-d2 / (halo * halo));
+        float twinkle = 0.6 + 0.4 * sin(uTime * (0.35 + 1.3 * fract(h * 97.13)) + h * 613.0);
+        light = max(light, star * (mix(0.45, 0.8, uPale) + 0.75 * m * m) * twinkle);
     }
     return light;
 }
