@@ -721,8 +721,8 @@ vec3 styleVolcano(vec3 grad, vec3 bottom, vec3 glow) {
     float column = exp(-dx * dx / (0.0015 + 0.12 * rise * rise)) *
                    smoothstep(peak - 0.02, peak + 0.06, gUV.y) * exp(-rise * 0.8);
     float plume = smoothstep(0.2, 0.6, billow * column * 1.8);
-    vec3 ash = mix(tint(mix(grad, glow, 0.25), 0.4) * 0.55 + 0.02, shade(mix(bottom, grad, 0.5), 0.6),
-                   uPale);
+    vec3 ash = mix(tint(mix(grad, glow, 0.25), 0.4) * 0.55 + 0.02,
+                   shade(mix(bottom, grad, 0.5), 0.6), uPale);
     // Billows lighter on their tops, the crater's glow on the column's foot.
     ash *= 0.65 + 0.7 * smoothstep(0.35, 0.75, billow);
     col = mix(col, lay(ash, lava, exp(-rise * 9.0) * 0.5 * gBr), plume * 0.85);
@@ -805,10 +805,15 @@ vec3 styleTemple(vec3 grad, vec3 bottom, vec3 glow) {
     return lay(col, glow, mist * 0.25 * gBr);
 }
 
+// A leaf along x from 0 to len, at most about width wide: its half width at
+// p.x, and the distance-like measure of p to its outline.
+float leafHalfWidth(float x, float len, float width) {
+    float t = clamp(x / len, 0.0, 1.0);
+    return width * 4.0 * t * (1.0 - t) * (0.6 + 0.4 * t);
+}
+
 float leafDist(vec2 p, float len, float width) {
-    float t = clamp(p.x / len, 0.0, 1.0);
-    float w = width * 4.0 * t * (1.0 - t) * (0.6 + 0.4 * t);
-    return max(abs(p.y) - w, max(-p.x, p.x - len));
+    return max(abs(p.y) - leafHalfWidth(p.x, len, width), max(-p.x, p.x - len));
 }
 
 vec3 styleJungle(vec3 grad, vec3 bottom, vec3 glow) {
@@ -844,9 +849,7 @@ vec3 styleJungle(vec3 grad, vec3 bottom, vec3 glow) {
         float len = 0.26 + 0.34 * h.y;
         float leaf = leafDist(lp, len, len * 0.3);
         if (leaf > 2.0 * gPx) continue;
-        float tl = clamp(lp.x / len, 0.0, 1.0);
-        float halfW = max(len * 1.2 * tl * (1.0 - tl) * (0.6 + 0.4 * tl), 1e-3);
-        float side = lp.y / halfW;
+        float side = lp.y / max(leafHalfWidth(lp.x, len, len * 0.3), 1e-3);
         // Later leaves are nearer: darker and less hazy.
         float depth = (fi + 0.5 * h.x) / float(LEAVES);
         vec3 ink = mix(back, front, depth);
@@ -1467,8 +1470,9 @@ vec4 surfZebra(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
     return paleInk(inkOf(mix(colA, colB, 0.2)), stripe * amt * 0.65);
 }
 
-// Fine slanted lines `spacing` apart along u, `width` wide: where they would
-// crowd into less than three pixels they blend into an even veil.
+// Lines of half width `width` at the whole values of u, `spacing` apart
+// across them: where they would crowd into less than three pixels they blend
+// into an even veil of that coverage.
 float fineLines(float u, float spacing, float width, float veil) {
     float lines = stroke(abs(fract(u) - 0.5) * spacing, width);
     return mix(veil, lines, smoothstep(3.0, 5.0, spacing / gPx));
@@ -1557,7 +1561,7 @@ vec4 surfLeafShadows(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
     float lit = (0.2 + 0.8 * wall) * (1.0 - shadow);
     vec3 dark = mix(shade(colA, 0.1), tint(colA, 2.0) * 0.3, uPale);
     vec3 col = mix(colB, dark, shadow);
-    float cover = lit * mix(0.6, 0.25, uPale) + shadow * mix(0.3, 0.8, uPale);
+    float cover = lit * mix(0.45, 0.25, uPale) + shadow * mix(0.3, 0.8, uPale);
     return vec4(col, cover * amt * 1.3);
 }
 
