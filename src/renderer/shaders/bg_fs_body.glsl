@@ -1517,7 +1517,7 @@ vec4 surfFrost(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
             float feather = fillSoft(abs(off) - 0.4 * left, 2.0 * gPx);
             float barbs = fineLines((out_ - 1.3 * abs(off)) / 0.0075, 0.0075 * 0.6, 0.0006, 0.3);
             float frond =
-                max(stem, max(branch, feather * (0.15 + 0.85 * barbs)) * step(0.002, reach));
+                max(stem, max(branch, feather * (0.15 + 0.85 * barbs)) * step(0.006, reach));
             cover = max(cover, frond * smoothstep(0.0, 0.25, growth));
         }
     }
