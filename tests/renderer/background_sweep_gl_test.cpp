@@ -1,12 +1,14 @@
 // Every BACKGROUND style and SURFACE overlay drawn: they differ pairwise on a
-// dark and a pale palette, styles breathe with the bass and drift with time,
-// surfaces move with their own clock only and read on pale scenes, nothing
-// leaves the pass non-finite, and contact sheets for review. Each sweep draws
-// every value once per condition, so the checks share their frames.
+// dark and a pale palette, every style differs well from GRADIENT and every
+// overlay clearly from none on both, styles breathe with the bass and drift
+// with time, surfaces move with their own clock only, nothing leaves the pass
+// non-finite, and contact sheets for review at two tile sizes. Each sweep
+// draws every value once per condition, so the checks share their frames.
 #include <gtest/gtest.h>
 
 #include <glad/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,8 +29,6 @@ constexpr int W = 160;  // pairwise and music sweeps
 constexpr int H = 90;
 constexpr int CENTRE_W = 161;  // finiteness: a pixel centre on the screen centre
 constexpr int CENTRE_H = 91;
-constexpr int TILE_W = 320;
-constexpr int TILE_H = 180;
 constexpr int SHEET_COLUMNS = 6;
 
 constexpr int STYLE_GRADIENT = 0;
@@ -36,11 +36,27 @@ constexpr int STYLE_HALO = 1;
 constexpr int STYLE_VOID = 4;
 constexpr int STYLE_ROSE_WINDOW = 38;
 constexpr int SURFACE_NONE = 0;
+constexpr int SURFACE_FROST = 32;
 
 // Two frames "differ" when this share of their pixels changes by more than
 // this much on the display (gamma 2.2, 0..1).
 constexpr float VISIBLE_STEP = 2.0f / 255.0f;
 constexpr double DIFFERENT_SHARE = 0.02;
+
+// Every style but GRADIENT changes at least this share of the pixels visibly:
+// a style whose drawing has gone empty or vanished into one palette fails.
+constexpr double STYLE_SHARE = 0.10;
+// STARFIELD is exempt: its own rule puts a star in 2.5 % of its cells and
+// nothing else on the sky. It holds twice that share, which real stars with a
+// body pass and single-pixel specks (2.5 % here) fail.
+constexpr double STARFIELD_SHARE = 0.05;
+
+// Every overlay changes at least this share of the pixels by a clear step,
+// three times the smallest visible one: an overlay that draws only in the
+// corners (FROST) or in sparse flecks (DAPPLE) passes, one that has gone
+// empty or too faint to see without looking for it fails.
+constexpr float CLEAR_STEP = 6.0f / 255.0f;
+constexpr double SURFACE_SHARE = 0.05;
 
 // Styles that stand still by design: their pictures have no drifting part.
 bool stillByDesign(int style) {
@@ -55,6 +71,16 @@ BackgroundUniforms sweepUniforms(const Scene& scene, int w, int h) {
     BackgroundUniforms u = silentUniforms(scene, w, h);
     u.intensity = 0.3f;
     return u;
+}
+
+// The lower left quarter of a w x h RGBA frame (rows from the bottom).
+std::vector<float> lowerLeftQuarter(const std::vector<float>& pixels, int w, int h) {
+    std::vector<float> quarter;
+    for (int y = 0; y < h / 2; ++y) {
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * w * 4;
+        quarter.insert(quarter.end(), row, row + static_cast<std::ptrdiff_t>(w / 2) * 4);
+    }
+    return quarter;
 }
 
 bool allFinite(const std::vector<float>& pixels) {
@@ -128,6 +154,13 @@ TEST_F(SweepFixture, StylesDifferBreatheWithTheBassDriftAndStayFinite) {
                 EXPECT_GT(timeShare, 0.005) << name;
             }
         }
+        for (int style = 1; style < BACKGROUND_STYLE_COUNT; ++style) {
+            const double share = changedShare(frames[0], frames[style], VISIBLE_STEP);
+            std::printf("%s %s: %.1f %% of the pixels differ from GRADIENT\n", toneName(palette),
+                        valueLabel(FIELD_BACKGROUND, style).c_str(), 100.0 * share);
+            EXPECT_GE(share, style == BACKGROUND_STARFIELD ? STARFIELD_SHARE : STYLE_SHARE)
+                << toneName(palette) << " " << valueLabel(FIELD_BACKGROUND, style);
+        }
         expectPairwiseDifferent(frames, FIELD_BACKGROUND, palette, 0);
     }
 
@@ -171,9 +204,11 @@ TEST_F(SweepFixture, SurfacesDifferMoveOnlyWithTheirClockReadOnPaleAndStayFinite
             later.time = 30.0f;
             EXPECT_EQ(target.draw(r, later), frames.back()) << name;
 
-            if (palette == Palette::Pale) {
-                EXPECT_GT(changedShare(frames.front(), frames.back(), VISIBLE_STEP), 0.05) << name;
-            }
+            const double share = changedShare(frames.front(), frames.back(), VISIBLE_STEP);
+            const double clear = changedShare(frames.front(), frames.back(), CLEAR_STEP);
+            std::printf("%s: %.1f %% of the pixels differ from NONE, %.1f %% clearly\n",
+                        name.c_str(), 100.0 * share, 100.0 * clear);
+            EXPECT_GE(clear, SURFACE_SHARE) << name;
         }
         // NONE is one of the values: every overlay also differs from no overlay.
         expectPairwiseDifferent(frames, FIELD_SURFACE, palette, 0);
@@ -192,6 +227,27 @@ TEST_F(SweepFixture, SurfacesDifferMoveOnlyWithTheirClockReadOnPaleAndStayFinite
                 << valueLabel(FIELD_SURFACE, surface) << " at " << p;
         }
     }
+}
+
+// FROST grows in from each corner and melts back on a slow cycle: over one
+// cycle the ferns fill much of a corner at one time and leave it bare at another.
+TEST_F(SweepFixture, FrostGrowsFromTheCornersAndMeltsBack) {
+    FloatTarget target(W, H);
+    BackgroundUniforms u =
+        sweepUniforms(testScene(Palette::Night, STYLE_GRADIENT, SURFACE_NONE), W, H);
+    const std::vector<float> bare = lowerLeftQuarter(target.draw(r, u), W, H);
+    u = sweepUniforms(testScene(Palette::Night, STYLE_GRADIENT, SURFACE_FROST), W, H);
+    double least = 1.0;
+    double most = 0.0;
+    for (float t = 0.0f; t < 92.0f; t += 4.0f) {
+        u.surfTime = t;
+        const double share =
+            changedShare(bare, lowerLeftQuarter(target.draw(r, u), W, H), VISIBLE_STEP);
+        least = std::min(least, share);
+        most = std::max(most, share);
+    }
+    EXPECT_LT(least, 0.005);
+    EXPECT_GT(most, 0.15);
 }
 
 namespace {
@@ -219,12 +275,14 @@ ContactTile finishedTile(Renderer& r, const Scene& scene, const std::string& lab
     return tileFromBottomUp(rgb, w, h, label);
 }
 
-} // namespace
-
-TEST(BackgroundSheets, EveryStyleAndSurfaceOnDarkAndPale) {
-    ASSERT_TRUE(useGlContext());
+// Both sheets (every style; every surface over GRADIENT) on both palettes,
+// with tiles of the given size; the names end in suffix.
+void writeSheets(int tileW, int tileH, const std::string& suffix) {
+    // The composite draws into the hidden window, so a tile must fit in it.
+    ASSERT_LE(tileW, GL_HARNESS_WIDTH);
+    ASSERT_LE(tileH, GL_HARNESS_HEIGHT);
     Renderer r;
-    ASSERT_TRUE(initBackgroundRenderer(r, TILE_W, TILE_H, true));
+    ASSERT_TRUE(initBackgroundRenderer(r, tileW, tileH, true));
     for (Palette palette : {Palette::Night, Palette::Pale}) {
         const std::string tone = palette == Palette::Night ? "dark" : "pale";
         std::vector<ContactTile> tiles;
@@ -233,7 +291,7 @@ TEST(BackgroundSheets, EveryStyleAndSurfaceOnDarkAndPale) {
             scene.rays = 0.0f;
             tiles.push_back(finishedTile(r, scene, valueLabel(FIELD_BACKGROUND, style)));
         }
-        EXPECT_TRUE(writeContactSheet(testFramePath("background_styles_" + tone), tiles,
+        EXPECT_TRUE(writeContactSheet(testFramePath("background_styles_" + tone + suffix), tiles,
                                       SHEET_COLUMNS));
         tiles.clear();
         for (int surface = 0; surface < SURFACE_COUNT; ++surface) {
@@ -241,8 +299,21 @@ TEST(BackgroundSheets, EveryStyleAndSurfaceOnDarkAndPale) {
             scene.rays = 0.0f;
             tiles.push_back(finishedTile(r, scene, valueLabel(FIELD_SURFACE, surface)));
         }
-        EXPECT_TRUE(writeContactSheet(testFramePath("background_surfaces_" + tone), tiles,
+        EXPECT_TRUE(writeContactSheet(testFramePath("background_surfaces_" + tone + suffix), tiles,
                                       SHEET_COLUMNS));
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+} // namespace
+
+TEST(BackgroundSheets, EveryStyleAndSurfaceOnDarkAndPale) {
+    ASSERT_TRUE(useGlContext());
+    writeSheets(320, 180, "");
+}
+
+// Large enough that thin lines, stars and fine textures show as at full screen.
+TEST(BackgroundSheets, EveryStyleAndSurfaceOnDarkAndPaleLarge) {
+    ASSERT_TRUE(useGlContext());
+    writeSheets(480, 270, "_480x270");
 }

@@ -54,21 +54,32 @@ vec3 shade(vec3 c, float k) {
 vec3 starLight(vec3 glow) { return mix(tint(glow, 0.35) * 1.6 + 0.04, glow, uPale); }
 
 // Stars in square cells `rows` high: a cell whose hash exceeds threshold holds
-// one, twinkling at its own slow rate; never much thinner than a pixel.
+// one, twinkling at its own slow rate. How far the hash clears the threshold
+// is the star's magnitude: most stars are small and dim, a few large and
+// bright with a soft halo reaching past their cell, so the four cells nearest
+// the pixel are read. A core is never thinner than a pixel.
 float stars(float rows, float threshold, float seed) {
     vec2 g = vec2(gUV.x * uAspect, gUV.y) * rows;
-    vec2 cell = floor(g);
-    float h = hash12(cell + seed);
-    if (h <= threshold) return 0.0;
+    vec2 base = floor(g - 0.5);
     float cellPx = 1.0 / (rows * gPx);
-    vec2 pos = 0.25 + 0.5 * hash22(cell + seed + 3.1);
-    float size = (0.1 + 0.2 * hash12(cell + seed + 1.3)) * cellPx;
-    // Ink dots on pale skies need a little more body than points of light.
-    float r = max(size, mix(0.8, 1.4, uPale));
-    float d = length(fract(g) - pos) * cellPx;
-    float rate = 0.35 + 1.3 * hash12(cell + seed + 7.7);
-    float twinkle = 0.55 + 0.45 * sin(uTime * rate + h * 613.0);
-    return smoothstep(r, 0.0, d) * mix(sqrt(size / r), 1.0, uPale) * twinkle;
+    float light = 0.0;
+    for (int k = 0; k < 4 + gZero; ++k) {
+        vec2 cell = base + vec2(float(k & 1), float(k >> 1));
+        float h = hash12(cell + seed);
+        if (h <= threshold) continue;
+        float m = (h - threshold) / (1.0 - threshold);
+        vec2 pos = 0.25 + 0.5 * hash22(cell + seed + 3.1);
+        vec2 dc = g - cell - pos;
+        float d2 = dot(dc, dc) * cellPx * cellPx;  // in pixels, squared
+        // Ink dots on pale skies need a little more body than points of light.
+        float core = max((0.1 + 0.16 * m) * cellPx, mix(0.75, 1.3, uPale));
+        float halo = 0.4 * cellPx;
+        float star = exp(-d2 / (core * core)) +
+                     0.3 * m * m * (1.0 - 0.6 * uPale) * exp(-d2 / (halo * halo));
+        float twinkle = 0.6 + 0.4 * sin(uTime * (0.35 + 1.3 * fract(h * 97.13)) + h * 613.0);
+        light = max(light, star * (mix(0.45, 0.8, uPale) + 0.75 * m * m) * twinkle);
+    }
+    return light;
 }
 
 // ---------------------------------------------------------------------------
@@ -95,9 +106,22 @@ vec3 styleNebula(vec3 grad, vec3 glow) {
     vec2 p = gC * 2.2 + uP.xy * 10.0;
     float w = smoothNoise(p * 0.8 + vec2(uTime * 0.006, -uTime * 0.004));
     float n = fbm(p + w * 1.7 + vec2(-uTime * 0.008, 0.0));
-    float dust = smoothstep(0.38, 0.85, n);
-    vec3 hue = mix(glow, max(hueTurn(glow, 1.0 + 1.5 * uP.z), 0.0), smoothstep(0.3, 0.7, w));
-    vec3 col = lay(grad * (1.0 - 0.25 * smoothstep(0.45, 0.7, w)), hue, dust * 0.8 * gBr);
+    // The cloud gathers along a broad tilted band, leaving dark starry sky
+    // on either side of it.
+    float tilt = (uP.w - 0.5) * 1.4;
+    float across = dot(gC, vec2(-sin(tilt), cos(tilt))) - 0.15 * (uP.z - 0.5);
+    float band = exp(-across * across * 6.0);
+    float dust = smoothstep(0.38, 0.85, n) * (0.25 + 0.75 * band);
+    // The second hue is a neighbour of the glow's, turned one way or the
+    // other, never its complement.
+    float turn = (uP.z < 0.5 ? -1.0 : 1.0) * (0.45 + 0.5 * abs(uP.z - 0.5));
+    vec3 hue = mix(glow, max(hueTurn(glow, turn), 0.0), smoothstep(0.35, 0.75, w));
+    // Dark lanes of dust cut the cloud; bright knots glow where it is thickest.
+    float lanes = smoothstep(0.5, 0.75, w) * smoothstep(0.45, 0.65, n);
+    float knots = smoothstep(0.62, 0.9, n) * band;
+    vec3 col = lay(grad, hue, dust * mix(0.8, 1.0, uPale) * (1.0 - 0.6 * lanes) * gBr);
+    col = lay(col, starLight(glow), knots * knots * 0.35 * gBr);
+    col = mix(col, shade(col, 0.6), lanes * 0.45 * (1.0 - uPale));
     return lay(col, starLight(glow), stars(110.0, 0.985, 5.0) * gBr);
 }
 
@@ -642,24 +666,40 @@ vec3 styleArctic(vec3 grad, vec3 bottom, vec3 glow) {
     // A faint aurora high in the sky.
     float band = (gUV.y - 0.8 - 0.04 * sin(gC.x * 3.0 + uTime * 0.06)) * 12.0;
     col = lay(col, max(hueTurn(glow, 2.0), 0.0), exp(-band * band) * 0.06 * gBr);
-    // Icebergs on the horizon, drifting, mirrored in the water.
+    // Icebergs on the horizon, drifting.
     float x = gC.x * 2.5 + uTime * 0.004 + uP.z * 20.0;
     float berg =
         max(vnoise1(x, 3.0) - 0.45, 0.0) * 0.25 + max(vnoise1(x * 3.0, 4.0) - 0.5, 0.0) * 0.05;
     vec3 bergCol = mix(shade(ice, 0.7), ice, 0.6 + 0.4 * smoothstep(0.0, 0.1, dv));
     bergCol = mix(bergCol * gBr, mix(deepInk(glow), shade(bottom, 0.6), 0.7), uPale);
     col = mix(col, bergCol, fill(dv - berg) * step(0.0, dv));
-    vec3 water = mix(shade(bottom, 0.5), grad, exp(min(dv, 0.0) * 30.0) * 0.3);
-    float ripple = vnoise(vec2(gC.x * 30.0, gUV.y * 90.0 + uTime * 0.3));
-    water = mix(water, bergCol * 0.6, fill(abs(dv) - berg * (0.7 + 0.3 * ripple)) * 0.6);
-    // Floes scattered on the water, flattened by the distance.
+    // The water mirrors the sky and the horizon's light, a little darker and
+    // cooler than it, so the sea reads as water and not as land; the bergs'
+    // reflections waver in it.
+    float mirrorV = clamp(2.0 * h - gUV.y, 0.0, 1.0);
+    vec3 sky = lay(mix(bottom, mix(bottom, grad, 0.5), smoothstep(0.0, 1.0, mirrorV)), glow,
+                   exp(dv * 8.0) * 0.3 * gBr);
+    vec3 water = mix(sky * mix(0.75, 0.9, uPale), tint(ice, 0.6) * 0.35, 0.15 * (1.0 - uPale));
+    water = mix(water, shade(water, 0.8), smoothstep(0.0, -0.5, dv) * 0.5);
+    float waver = 0.012 * (vnoise(vec2(gC.x * 45.0, gUV.y * 160.0 + uTime * 0.4)) - 0.5) *
+                  smoothstep(0.0, -0.04, dv);
+    float reflection = fill(-dv - berg * 0.8 + waver) * exp(dv * 6.0);
+    water = mix(water, bergCol * mix(0.7, 1.0, uPale), reflection * 0.5);
+    // Ripples catching the horizon's light, thinning towards it.
     float z = 0.3 / max(-dv, 0.004);
-    vec2 fp = vec2(gC.x * z * 5.0, z * 4.0 + uTime * 0.02);
-    vec2 fc = floor(fp);
-    vec2 ff = fract(fp) - 0.5 - 0.2 * (hash22(fc) - 0.5);
-    float floe =
-        step(0.75, hash12(fc)) * step(length(ff * vec2(1.0, 1.4)), 0.22 + 0.1 * hash12(fc + 3.0));
-    water = mix(water, bergCol * 0.8, floe * smoothstep(0.0, 0.06, -dv));
+    vec2 fw = vec2(gC.x * z * 5.0, z * 4.0 + uTime * 0.02);
+    vec2 cellSize = fwidth(fw);
+    float near = smoothstep(0.6, 0.15, max(cellSize.x, cellSize.y));
+    float ripple = vnoise(vec2(gC.x * z * 0.8, z * 30.0 + uTime * 0.3));
+    water = lay(water, glow, smoothstep(0.6, 0.9, ripple) * 0.12 * gBr * near);
+    // Floes scattered on the water, flattened by the distance, with soft
+    // edges a pixel wide; where they would shrink below a pixel they fade.
+    vec2 fc = floor(fw);
+    vec2 ff = fract(fw) - 0.5 - 0.2 * (hash22(fc) - 0.5);
+    float e = length(ff * vec2(1.0, 1.4)) - (0.22 + 0.1 * hash12(fc + 3.0));
+    float floe = step(0.75, hash12(fc)) * (1.0 - smoothstep(-1.0, 1.0, e / max(fwidth(e), 1e-4)));
+    vec3 floeCol = mix(ice * gBr * 0.9, mix(shade(ice, 0.9), vec3(lum(grad)) * 1.05, 0.5), uPale);
+    water = mix(water, floeCol, floe * near);
     return mix(col, water, fill(dv));
 }
 
@@ -670,14 +710,22 @@ vec3 styleVolcano(vec3 grad, vec3 bottom, vec3 glow) {
     float peak = 0.56;
     vec3 lava = max(hueTurn(glow, -0.4), 0.0) * 1.2 + glow * 0.4;
     vec3 col = lay(grad, lava, exp(-abs(gUV.y - peak) * 4.0) * 0.12 * gBr);
-    // The plume: smoke rising and leaning away, lit from the crater below.
+    // The plume: a column of ash billowing up and leaning away, widening as
+    // it rises, lit from the crater below. On dark scenes the ash is lighter
+    // than the night sky; on pale ones a deeper grey.
     float rise = max(gUV.y - peak, 0.0);
     float lean = rise * 0.8 * -side;
     vec2 pp = vec2((x - lean) * 3.0, gUV.y * 2.5 - uTime * 0.04);
-    float plume = fbm(pp * 1.6 + uP.yz * 5.0) * exp(-abs(x - lean) * (6.0 - 3.0 * rise)) *
-                  smoothstep(peak - 0.02, peak + 0.06, gUV.y);
-    vec3 smoke = mix(shade(mix(bottom, grad, 0.5), 0.6), lava * 0.6, exp(-rise * 9.0));
-    col = mix(col, lay(smoke, lava, exp(-rise * 14.0) * 0.3 * gBr), smoothstep(0.12, 0.4, plume));
+    float billow = fbm(pp * 1.6 + uP.yz * 5.0);
+    float dx = x - lean + 0.25 * (billow - 0.5) * rise;
+    float column = exp(-dx * dx / (0.0015 + 0.12 * rise * rise)) *
+                   smoothstep(peak - 0.02, peak + 0.06, gUV.y) * exp(-rise * 0.8);
+    float plume = smoothstep(0.2, 0.6, billow * column * 1.8);
+    vec3 ash = mix(tint(mix(grad, glow, 0.25), 0.4) * 0.55 + 0.02,
+                   shade(mix(bottom, grad, 0.5), 0.6), uPale);
+    // Billows lighter on their tops, the crater's glow on the column's foot.
+    ash *= 0.65 + 0.7 * smoothstep(0.35, 0.75, billow);
+    col = mix(col, lay(ash, lava, exp(-rise * 9.0) * 0.5 * gBr), plume * 0.85);
     // The cone, its crater glowing, lava streams running down its flanks.
     float hCone = peak - max(abs(x) - 0.05, 0.0) * 0.8 + 0.012 * vnoise1(x * 40.0, 7.0);
     float d = gUV.y - hCone;
@@ -717,9 +765,11 @@ vec3 styleRoseWindow(vec3 grad, vec3 glow) {
     lines = max(lines, stroke(length(petal * vec2(0.55, 1.0)) - R * 0.1, 0.003));
     lines = max(lines, stroke(length(s - vec2(R * 0.85, 0.0)) - R * 0.05, 0.0025));
     lines = max(lines, stroke(length(s - vec2(R * 0.4, R * 0.11)) - R * 0.05, 0.0025));
-    // The glass glows faintly behind the tracery; the whole wheel at about 6 %.
+    // The glass glows faintly behind the tracery; the whole wheel at about 6 %
+    // of light on dark scenes. A deep ink over a pale sky shows far less than
+    // light over a dark one, so pale scenes draw it at a comparable contrast.
     float glass = fill(r - R) * 0.3;
-    return lay(grad, starLight(glow), (lines + glass) * mix(0.06, 0.12, uPale) * gBr);
+    return lay(grad, starLight(glow), (lines + glass) * mix(0.06, 0.3, uPale) * gBr);
 }
 
 vec3 styleTemple(vec3 grad, vec3 bottom, vec3 glow) {
@@ -755,10 +805,15 @@ vec3 styleTemple(vec3 grad, vec3 bottom, vec3 glow) {
     return lay(col, glow, mist * 0.25 * gBr);
 }
 
+// A leaf along x from 0 to len, at most about width wide: its half width at
+// p.x, and the distance-like measure of p to its outline.
+float leafHalfWidth(float x, float len, float width) {
+    float t = clamp(x / len, 0.0, 1.0);
+    return width * 4.0 * t * (1.0 - t) * (0.6 + 0.4 * t);
+}
+
 float leafDist(vec2 p, float len, float width) {
-    float t = clamp(p.x / len, 0.0, 1.0);
-    float w = width * 4.0 * t * (1.0 - t) * (0.6 + 0.4 * t);
-    return max(abs(p.y) - w, max(-p.x, p.x - len));
+    return max(abs(p.y) - leafHalfWidth(p.x, len, width), max(-p.x, p.x - len));
 }
 
 vec3 styleJungle(vec3 grad, vec3 bottom, vec3 glow) {
@@ -772,28 +827,38 @@ vec3 styleJungle(vec3 grad, vec3 bottom, vec3 glow) {
     col = mix(col, shade(bottom, 0.4),
               fill(vine - 0.0018) * step(1.0 - vineLen * 0.7, gUV.y) * step(0.35, vineLen));
     // Large leaves reaching in from the sides and the top towards the light,
-    // swaying together: the back ones lighter, the front ones dark.
+    // swaying together, from hazy far ones to dark near ones; each is folded
+    // along its midrib, one half in shade, with side veins and a darker rim.
     float sway = 0.06 * sin(uTime * 0.4);
-    vec3 back = shade(mix(bottom, glow, 0.3), 0.7);
+    vec3 back = mix(shade(mix(bottom, glow, 0.3), 0.7), grad, 0.35);
     vec3 front = shade(bottom, 0.3);
     const int LEAVES = 14;
     for (int i = 0; i < LEAVES + gZero; ++i) {
         float fi = float(i);
         vec2 h = hash22(vec2(fi, 4.0 + floor(uP.y * 8.0)));
-        float along = fract(fi * 0.618 + h.x * 0.2);
+        float along = fract(fi * 0.618 + h.x * 0.45);
         // Anchors along the left side, the top and the right side.
         vec2 anchor = along < 0.33 ? vec2(-0.5 * uAspect, mix(-0.5, 0.5, along / 0.33))
                     : along < 0.66 ? vec2(mix(-0.5, 0.5, (along - 0.33) / 0.33) * uAspect, 0.52)
                                    : vec2(0.5 * uAspect, mix(0.5, -0.5, (along - 0.66) / 0.34));
         vec2 toLight = normalize(lightAt - anchor);
         vec2 across = vec2(-toLight.y, toLight.x);
-        vec2 dir = normalize(toLight + across * ((h.y - 0.5) * 1.5 + sway * (0.5 + h.x)));
+        vec2 dir = normalize(toLight + across * ((h.y - 0.5) * 1.8 + sway * (0.5 + h.x)));
         vec2 q = gC - anchor;
         vec2 lp = vec2(dot(q, dir), dot(q, vec2(-dir.y, dir.x)));
-        float len = 0.3 + 0.28 * h.y;
+        float len = 0.26 + 0.34 * h.y;
         float leaf = leafDist(lp, len, len * 0.3);
-        float vein = stroke(lp.y, 0.0015) * step(0.0, lp.x) * step(lp.x, len * 0.95);
-        vec3 ink = lay(fract(fi * 0.37) < 0.5 ? back : front, glow, vein * 0.12 * gBr);
+        if (leaf > 2.0 * gPx) continue;
+        float side = lp.y / max(leafHalfWidth(lp.x, len, len * 0.3), 1e-3);
+        // Later leaves are nearer: darker and less hazy.
+        float depth = (fi + 0.5 * h.x) / float(LEAVES);
+        vec3 ink = mix(back, front, depth);
+        ink *= mix(0.82, 1.08, smoothstep(-0.08, 0.08, side));
+        float veins = stroke(abs(fract((lp.x - abs(lp.y) * 1.3) / (len * 0.13)) - 0.5) *
+                                 len * 0.1, 0.0008);
+        float vein = max(stroke(lp.y, 0.0015), veins * 0.6) * step(lp.x, len * 0.95);
+        ink = lay(ink, glow, vein * 0.25 * gBr);
+        ink = mix(ink, shade(ink, 0.6), (1.0 - fill(leaf + 0.002)) * 0.6);
         col = mix(col, ink, fill(leaf));
     }
     return col;
@@ -801,8 +866,10 @@ vec3 styleJungle(vec3 grad, vec3 bottom, vec3 glow) {
 
 vec3 stylePaperCut(vec3 grad, vec3 top, vec3 bottom, vec3 glow) {
     vec3 col = lay(grad, glow, exp(-abs(gUV.y - 0.62) * 4.0) * 0.25 * gBr);
-    vec3 far = lay(mix(top, grad, 0.5), glow, 0.25 * gBr);
-    vec3 near = shade(bottom, 0.4);
+    // Sheets step from a far one that catches the glow to a dark near one;
+    // on dark scenes the far ones are lit by it, so the steps read.
+    vec3 far = lay(mix(top, grad, 0.5), glow, mix(0.5, 0.25, uPale) * gBr);
+    vec3 near = shade(bottom, 0.35);
     vec3 farTint = tint(far, 1.5);
     vec3 nearTint = tint(near, 1.5);
     for (int i = 0; i < 5 + gZero; ++i) {
@@ -814,13 +881,14 @@ vec3 stylePaperCut(vec3 grad, vec3 top, vec3 bottom, vec3 glow) {
             0.02 * sin(x * (5.3 + fi) - fi);
         float d = gUV.y - h;
         // The shadow each sheet casts on the one behind it.
-        float shadow = max(1.0 - d * 40.0, 0.0) * step(0.0, d);
-        col *= 1.0 - 0.45 * shadow * shadow;
+        float shadow = max(1.0 - d * 30.0, 0.0) * step(0.0, d);
+        col *= 1.0 - 0.6 * shadow * shadow;
         // Sheets alternate between two tints, from the far colour to the near one.
         float t = fi / 4.0;
         vec3 paper = mix(mix(far, near, t), mix(farTint, nearTint, t), mod(fi, 2.0) * 0.5);
-        float lit = max(1.0 + d * 30.0, 0.0);
-        paper = lay(paper, glow, lit * lit * 0.08 * gBr);
+        // The cut edge catches the light.
+        float lit = max(1.0 + d * 25.0, 0.0);
+        paper = lay(paper, glow, lit * lit * mix(0.2, 0.08, uPale) * gBr);
         col = mix(col, paper, fill(d));
     }
     // Paper grain.
@@ -1061,7 +1129,11 @@ vec4 surfAurora(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
         float streaks = 0.4 + 0.6 * vnoise(vec2(c.x * 30.0 + fi * 7.0, T * 0.2));
         glow += curtain * streaks * (0.8 - 0.2 * fi);
     }
-    return paleInk(mix(colA, colB, clamp(glow - 0.5, 0.0, 1.0)), min(glow, 1.2) * amt);
+    // Light curtains on dark scenes; on pale ones deeper inks of the same
+    // hues, the curtains' lower edges the deepest.
+    vec3 col = mix(colA, colB, clamp(glow - 0.5, 0.0, 1.0));
+    col = mix(col, inkOf(mix(colA, colB, 0.3)), uPale);
+    return paleInk(col, min(glow, 1.2) * amt);
 }
 
 vec4 surfFog(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
@@ -1108,9 +1180,11 @@ vec4 surfShades(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
     float n = fbm(c * 0.9 + vec2(T * 0.06, T * 0.02));
     float shadow = smoothstep(0.48, 0.62, n);
     float light = smoothstep(0.42, 0.3, n);
-    vec3 dark = mix(shade(colA, 0.1), tint(colA, 2.0) * 0.35, uPale);
+    // On pale scenes the light between the shadows would vanish: the shadows
+    // carry the overlay there, deeper and denser.
+    vec3 dark = mix(shade(colA, 0.1), tint(colA, 1.6) * 0.3, uPale);
     vec3 col = mix(colB, dark, shadow / max(shadow + light, 1e-3));
-    return vec4(col, (shadow * 0.75 + light * 0.35 * mix(1.0, 1.8, uPale)) * amt);
+    return vec4(col, (shadow * mix(0.75, 1.3, uPale) + light * 0.35 * (1.0 - 0.5 * uPale)) * amt);
 }
 
 vec4 surfVoronoi(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
@@ -1352,27 +1426,30 @@ vec4 surfOilSlick(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
 
 vec4 surfLace(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
     vec2 drift = vec2(T * 0.01, 0.0);
-    // The fine net.
+    // The fine net, barely there.
     vec2 n = rot(0.785398) * (c + drift) / 0.02;
     vec2 nf = abs(fract(n) - 0.5) * 0.02;
-    float net = stroke(min(nf.x, nf.y), 0.0005);
-    // Rosettes in a larger grid: a ring of holes framed by scallops.
+    float net = stroke(min(nf.x, nf.y), 0.0004) * 0.3;
+    // Rosettes on a staggered grid, not in every cell: a ring of holes and a
+    // centre framed by scallops, the cloth between them a little denser.
     vec2 p = (c + drift) / 0.3;
+    p.x += 0.5 * mod(floor(p.y), 2.0);
     vec2 cell = floor(p);
     vec2 q = (fract(p) - 0.5) * 0.3;
     float r = length(q);
     float a = angleOf(q);
-    float scallop = stroke(r - 0.11 - 0.012 * abs(cos(a * 4.0)), 0.002);
+    float scallop = stroke(r - 0.11 - 0.012 * abs(cos(a * 4.0)), 0.0015);
     float sector = TAU / 8.0;
     float la = mod(a + sector * 0.5, sector) - sector * 0.5;
     vec2 s = r * vec2(cos(la), sin(la));
-    float hole = stroke(length(s - vec2(0.07, 0.0)) - 0.014, 0.0018);
-    float centre = stroke(r - 0.025, 0.002);
-    float solid = fill(r - 0.13) * (1.0 - fill(length(s - vec2(0.07, 0.0)) - 0.014)) *
-                  (1.0 - fill(r - 0.025));
-    float lace = max(max(scallop, hole), centre) + solid * 0.35;
-    lace = max(lace, net * (1.0 - fill(r - 0.13)));
-    return paleInk(inkOf(mix(colB, colA, 0.3)), lace * amt * 3.0);
+    float hole = stroke(length(s - vec2(0.07, 0.0)) - 0.014, 0.0012);
+    float centre = stroke(r - 0.025, 0.0015);
+    float solid = fill(r - 0.12) * (1.0 - fill(length(s - vec2(0.07, 0.0)) - 0.016)) *
+                  (1.0 - fill(r - 0.03));
+    float rosette = (max(max(scallop, hole), centre) * 0.8 + solid * 0.12) *
+                    step(0.35, hash12(cell + 2.0));
+    float lace = max(rosette, net * (1.0 - fill(r - 0.125)));
+    return paleInk(inkOf(mix(colB, colA, 0.3)), lace * amt * mix(1.1, 2.5, uPale));
 }
 
 vec4 surfMosaic(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
@@ -1393,25 +1470,60 @@ vec4 surfZebra(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
     return paleInk(inkOf(mix(colA, colB, 0.2)), stripe * amt * 0.65);
 }
 
+// Lines of half width `width` at the whole values of u, `spacing` apart
+// across them: where they would crowd into less than three pixels they blend
+// into an even veil of that coverage.
+float fineLines(float u, float spacing, float width, float veil) {
+    float lines = stroke(abs(fract(u) - 0.5) * spacing, width);
+    return mix(veil, lines, smoothstep(3.0, 5.0, spacing / gPx));
+}
+
 vec4 surfFrost(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
-    float growth = 0.65 + 0.3 * sin(T * 0.08);
-    float jitter = vnoise(c * 12.0) * 4.0;
+    // Ice ferns from the screen's corners whatever the scale: each corner
+    // grows and melts back on its own slow cycle, a while fully gone.
+    const float FRONDS = 7.0;
     float cover = 0.0;
     for (int i = 0; i < 4 + gZero; ++i) {
-        // From the screen's corners whatever the scale.
-        vec2 corner = vec2(i == 0 || i == 2 ? -0.5 : 0.5, i < 2 ? -0.5 : 0.5) * vec2(uAspect, 1.0);
-        vec2 q = gC - corner;
-        float r = length(q);
-        float a = angleOf(q);
-        // Fronds: a noisy reach per direction, feathered by fine angular barbs.
-        float reach = growth * (0.25 + 0.35 * vnoise1(a * 4.0, float(i) * 3.0));
-        float barbs = abs(sin(a * 50.0 + r * 45.0 + jitter));
-        float fern = smoothstep(reach, reach * 0.4, r) * (0.3 + 0.7 * smoothstep(0.3, 0.9, barbs));
-        float tip = (r - reach * 0.85) * 40.0;
-        cover =
-            max(cover, fern * 0.7 + max(1.0 - abs(tip), 0.0) * smoothstep(0.6, 1.0, barbs) * 0.4);
+        float fi = float(i);
+        float growth = clamp(0.45 + 0.65 * sin(T * 0.07 + fi * 1.9 + 0.8), 0.0, 1.0);
+        // The corner's quadrant folded onto x, y >= 0; a frosted veil gathers in it.
+        vec2 side = vec2(i == 0 || i == 2 ? 1.0 : -1.0, i < 2 ? 1.0 : -1.0);
+        vec2 q = (gC + side * vec2(0.5 * uAspect, 0.5)) * side;
+        cover = max(cover, exp(-length(q) / max(0.15 * growth, 1e-3)) * 0.45);
+        float a = clamp(angleOf(q), 0.0, 0.5 * PI) / (0.5 * PI) * FRONDS;
+        // The two fronds nearest in angle: a stem with side branches slanting
+        // towards its tip, each feathered by fine barbs, within a feather outline.
+        for (int j = 0; j < 2 + gZero; ++j) {
+            float k = clamp(floor(a) + (j == 0 ? 0.0 : (fract(a) < 0.5 ? -1.0 : 1.0)), 0.0,
+                            FRONDS - 1.0);
+            vec2 h = hash22(vec2(k, fi * 7.0 + 3.0));
+            float ang = (k + 0.2 + 0.6 * h.x) / FRONDS * 0.5 * PI;
+            vec2 dir = vec2(cos(ang), sin(ang));
+            float len = growth * (0.14 + 0.4 * h.y * h.y);
+            float along = dot(q, dir);
+            float across = abs(dot(q, vec2(-dir.y, dir.x)) + 0.4 * (h.x - 0.5) * along * along);
+            float t = along / max(len, 1e-3);
+            float stem = stroke(across, 0.0013) * step(0.0, along) * step(t, 1.0);
+            // Side branches at 45 degrees, of uneven lengths.
+            const float BRANCH = 0.032;
+            float u = (along - across) / BRANCH;
+            float base = clamp(floor(u) * BRANCH / max(len, 1e-3), 0.0, 1.0);
+            float reach = 0.5 * len * sqrt(base) * (1.0 - base) *
+                          (0.5 + 0.5 * hash12(vec2(floor(u), k + fi * 13.0)));
+            float off = (fract(u) - 0.5) * BRANCH * 0.7071;  // across the branch
+            float out_ = across * 1.4142;                      // along it
+            float left = reach - out_;
+            float branch = stroke(off, 0.0009) * step(0.0, left);
+            float feather = fillSoft(abs(off) - 0.4 * left, 2.0 * gPx);
+            float barbs = fineLines((out_ - 1.3 * abs(off)) / 0.0075, 0.0075 * 0.6, 0.0006, 0.3);
+            float frond =
+                max(stem, max(branch, feather * (0.15 + 0.85 * barbs)) * step(0.006, reach));
+            cover = max(cover, frond * smoothstep(0.0, 0.25, growth));
+        }
     }
-    return paleInk(mix(colB, vec3(lum(colB)), 0.4), cover * amt * 1.4);
+    // Pale ice on dark scenes; on pale ones a cool grey ink, as rime on a window.
+    vec3 ice = mix(tint(colA, 0.2) * 1.3 + 0.06, tint(colA, 0.2) * 0.4, uPale);
+    return paleInk(ice, cover * amt * mix(1.5, 2.4, uPale));
 }
 
 vec4 surfCrackle(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
@@ -1426,24 +1538,31 @@ vec4 surfCrackle(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
 }
 
 vec4 surfLeafShadows(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
-    float shadowCover = 0.0;
+    // Two layers of leaves, the farther one more blurred, gathered in clumps
+    // of foliage; each leaf turns a little as the branches sway.
+    float shadow = 0.0;
     for (int i = 0; i < 2 + gZero; ++i) {
         float fi = float(i);
-        float scale = 0.22 - 0.05 * fi;
+        float scale = 0.28 - 0.07 * fi;
         vec2 sway = 0.03 * vec2(sin(T * 0.35 + fi), cos(T * 0.27 + fi * 2.0));
         vec2 p = (c + sway) / scale + fi * 3.3;
         vec2 cell = floor(p);
         vec2 f = fract(p) - 0.5;
         float h = hash12(cell + fi * 7.0);
+        float clump = smoothstep(0.35, 0.6, vnoise(cell * 0.45 + fi * 5.0));
         float ang = h * TAU + 0.15 * sin(T * 0.4 + h * 10.0);
         vec2 lp = rot(-ang) * (f + vec2(cos(ang), sin(ang)) * 0.35);
-        float leaf = leafDist(lp, 0.7, 0.2) * scale;
-        shadowCover = max(shadowCover, fillSoft(leaf, 0.02 + 0.01 * fi) * step(0.2, h));
+        float leaf = leafDist(lp, 0.75, 0.24) * scale;
+        shadow = max(shadow, fillSoft(leaf, 0.012 + 0.014 * fi) * clump * step(0.12, h));
     }
-    float wall = 0.5 + 0.5 * smoothNoise(c * 1.2 + T * 0.02);
+    // The wall: broad soft pools of light, the leaves' shadows cutting them.
+    // Light carries the overlay on dark scenes, the shadows on pale ones.
+    float wall = smoothstep(0.3, 0.7, smoothNoise(c * 0.8 + vec2(3.0, 1.0) + T * 0.015));
+    float lit = (0.2 + 0.8 * wall) * (1.0 - shadow);
     vec3 dark = mix(shade(colA, 0.1), tint(colA, 2.0) * 0.3, uPale);
-    vec3 col = mix(colB, dark, shadowCover);
-    return vec4(col, (shadowCover * 0.75 + (1.0 - shadowCover) * wall * 0.25) * amt * 1.3);
+    vec3 col = mix(colB, dark, shadow);
+    float cover = lit * mix(0.45, 0.25, uPale) + shadow * mix(0.3, 0.8, uPale);
+    return vec4(col, cover * amt * 1.3);
 }
 
 vec4 surfDrips(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
@@ -1484,26 +1603,28 @@ vec4 surfCircuitry(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
         if (right) {
             float d = max(abs(q.y), max(-q.x, q.x - 1.0));
             float x = (q.x - run) * 6.0;
-            lines = max(lines, stroke(d * pitch, 0.0015));
+            lines = max(lines, stroke(d * pitch, 0.001));
             pulse = max(pulse, exp(-x * x) * step(abs(q.y), 0.1));
         }
         if (up) {
             float d = max(abs(q.x), max(-q.y, q.y - 1.0));
             float y = (q.y - run) * 6.0;
-            lines = max(lines, stroke(d * pitch, 0.0015));
+            lines = max(lines, stroke(d * pitch, 0.001));
             pulse = max(pulse, exp(-y * y) * step(abs(q.x), 0.1));
         }
         if (diagonal) {
             float t = clamp(dot(q, vec2(0.5)), 0.0, 1.0);
-            lines = max(lines, stroke(length(q - vec2(t)) * pitch, 0.0015));
+            lines = max(lines, stroke(length(q - vec2(t)) * pitch, 0.001));
         }
         // A pad where a trace starts (this node) or ends (from the left or below).
         used = used || (k == 0 && (right || up || diagonal)) || (k == 1 && right) || (k == 2 && up);
     }
     float r = length(p - node);
-    float pads = used ? stroke((r - 0.14) * pitch, 0.0015) + fill((r - 0.07) * pitch) : 0.0;
-    vec3 col = mix(inkOf(colA), colB, pulse);
-    return paleInk(col, (max(lines, pads) * 0.7 + pulse * lines) * amt * 4.0);
+    float pads = used ? max(stroke((r - 0.12) * pitch, 0.001), fill((r - 0.05) * pitch)) : 0.0;
+    // Faint traces and pads; the pulse running along them is the one bright thing.
+    vec3 col = mix(inkOf(colA), inkOf(colB), pulse);
+    return paleInk(col, (max(lines * 0.3, pads * 0.4) + pulse * lines * 0.8) * amt *
+                            mix(3.0, 4.5, uPale));
 }
 
 vec4 surfDapple(vec2 c, float T, float amt, vec3 colA, vec3 colB) {
