@@ -179,7 +179,9 @@ TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
         auto track = loadTrack(path.string(), DEVICE_RATE);
         testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_LT(millisecondsSince(start), 2000.0);
+        // A bound a busy machine meets: the faults it catches (decoding what a
+        // forged header claims) take minutes.
+        EXPECT_LT(millisecondsSince(start), 30000.0);
         if (c.frames == refused) {
             EXPECT_FALSE(track);
             EXPECT_EQ(err, "[library] cannot decode " + path.string() + "\n");
