@@ -109,7 +109,7 @@ bool tickUntil(App& app, float dt, int frames, const std::function<bool()>& done
 }
 
 void waitForLoad(App& app) {
-    if (app.library.pending.valid()) app.library.pending.wait_for(std::chrono::seconds(60));
+    if (app.library.pending.valid()) app.library.pending.wait_for(std::chrono::seconds(300));
 }
 
 bool tickUntilSong(App& app) {

@@ -14,6 +14,12 @@
 // A mono 48 kHz WAV of `seconds`: a kick every half second over a quiet tone.
 void writeTestSong(const std::filesystem::path& path, double seconds);
 
+// A scene code that software GL draws quickly, for the game's runs whose test
+// is not about scenes: night, a gradient sky, no particle layers, glass
+// ziggurat blocks (a profile of few vertices; the block meshes cost most in
+// small frames).
+inline constexpr const char* CHEAP_SCENE = "0000040000000000170004";
+
 // The options of a test run: hidden, 160x90, seed 7, songs in order.
 Options testOptions(std::vector<std::string> songs);
 

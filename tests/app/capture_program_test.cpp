@@ -28,8 +28,13 @@ namespace fs = std::filesystem;
 const std::string GAME = ORV_GAME_PROGRAM;
 // Songs and scenes are chosen, the audio device is SDL's dummy one.
 const std::string RUN = "SDL_AUDIODRIVER=dummy " + GAME + " --hidden --seed 5 ";
-// A scene without particle layers keeps the frames cheap under the software renderer.
-const std::string SCENE = " --scene 0000040000000000060004 ";
+// Thousands of frames are drawn in software: small ones, of a scene that is
+// cheap to draw (the later shots of a plain-shots run draw scenes of their own).
+const std::string SIZE = "--size 64x36 ";
+const std::string SCENE = std::string(" --scene ") + CHEAP_SCENE + " ";
+// A capture run's deadline: it only ends runs that hang, a busy machine's runs
+// take minutes.
+constexpr double PATIENCE = 1200.0;
 
 std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
     std::vector<std::string> found;
@@ -84,16 +89,16 @@ TEST(CaptureProgram, ThreeShotsOnTwoSongs) {
     TempFolder out;
     const std::string prefix = (out / "s").string();
     std::string text, err;
-    const int status = runProgram("ORV_FX=slow:2 " + RUN + "--size 160x90 --in-order --shot-time 5 --shots " + prefix + " 3 " + SCENE +
-                                      songs().a.string() + " " + songs().b.string(),
-                                  600, text, err);
+    const int status = runProgram("ORV_FX=slow:2 " + RUN + SIZE + "--in-order --shot-time 5 --shots " + prefix +
+                                      " 3 " + SCENE + songs().a.string() + " " + songs().b.string(),
+                                  PATIENCE, text, err);
     EXPECT_EQ(status, 0) << err;
     const std::vector<std::string> shots = linesStarting(text, "[shot] ");
     ASSERT_EQ(shots.size(), 3u) << text;
     std::vector<std::string> pictures;
     for (int k = 0; k < 3; ++k) {
         const fs::path png = out / ("s0" + std::to_string(k) + ".png");
-        EXPECT_EQ(pngSize(png), std::make_pair(160, 90)) << png;
+        EXPECT_EQ(pngSize(png), std::make_pair(64, 36)) << png;
         EXPECT_TRUE(shots[k].starts_with("[shot] " + png.string() + "  <- ")) << shots[k];
         pictures.push_back(readFile(png));
     }
@@ -121,9 +126,9 @@ TEST(CaptureProgram, ThreeShotsOnTwoSongs) {
 TEST(CaptureProgram, OnePicturePerPhase) {
     TempFolder out;
     std::string text, err;
-    EXPECT_EQ(runProgram(RUN + "--size 160x90 --phase-shots " + (out / "p").string() + SCENE +
+    EXPECT_EQ(runProgram(RUN + SIZE + "--phase-shots " + (out / "p").string() + SCENE +
                              songs().twoPhases.string(),
-                         600, text, err),
+                         PATIENCE, text, err),
               0)
         << err;
     const std::vector<std::string> levels = linesStarting(text, "[app] scene levels:");
@@ -140,11 +145,11 @@ TEST(CaptureProgram, OnePicturePerPhase) {
 // the same picture and line.
 TEST(CaptureProgram, ReviewShotRepeats) {
     TempFolder out;
-    const std::string command = RUN + "--size 160x90 --review-level 2" + SCENE + songs().peak.string() + " --review-shot ";
+    const std::string command = RUN + SIZE + "--review-level 2" + SCENE + songs().peak.string() + " --review-shot ";
     RunningProgram first(command + (out / "r1.png").string());
     RunningProgram second(command + (out / "r2.png").string());
-    ASSERT_EQ(first.waitForExit(600), 0) << first.err();
-    ASSERT_EQ(second.waitForExit(600), 0) << second.err();
+    ASSERT_EQ(first.waitForExit(PATIENCE), 0) << first.err();
+    ASSERT_EQ(second.waitForExit(PATIENCE), 0) << second.err();
     const std::vector<std::string> lines[2] = {linesStarting(first.out(), "[review] "),
                                                linesStarting(second.out(), "[review] ")};
     ASSERT_EQ(lines[0].size(), 1u);
@@ -175,9 +180,9 @@ TEST(CaptureProgram, ClipWithSound) {
     const fs::path clip = out / "clip.mp4";
     // An odd size gives an even clip: the last column and the top row are dropped.
     std::string text, err;
-    ASSERT_EQ(runProgram(RUN + "--size 321x181 --clip-before 1 --clip-after 2 --clip " + clip.string() + SCENE +
+    ASSERT_EQ(runProgram(RUN + "--size 65x37 --clip-before 1 --clip-after 2 --clip " + clip.string() + SCENE +
                              songs().clicks.string(),
-                         600, text, err),
+                         PATIENCE, text, err),
               0)
         << err;
     // No drop and no PEAK phase: 30 % of the (trimmed) song, recorded from 1 s before to 2 s after.
@@ -191,7 +196,7 @@ TEST(CaptureProgram, ClipWithSound) {
     EXPECT_NEAR(to, drop + 2.0, 0.051);
     EXPECT_EQ(linesStarting(text, "[clip] wrote " + clip.string() + " (").size(), 1u) << text;
     EXPECT_EQ(probe(clip, "stream=codec_name,width,height,pix_fmt,r_frame_rate", "-select_streams v"),
-              "h264,320,180,yuv420p,60/1");
+              "h264,64,36,yuv420p,60/1");
     EXPECT_EQ(probe(clip, "stream=codec_name", "-select_streams a"), "aac");
     EXPECT_NEAR(std::stod(probe(clip, "format=duration")), 3.0, 0.1);
 }
@@ -202,9 +207,9 @@ TEST(CaptureProgram, ClipSoundFollowsTheTrimmedStart) {
     TempFolder out;
     const fs::path clip = out / "late.mp4";
     std::string text, err;
-    ASSERT_EQ(runProgram(RUN + "--size 160x90 --clip-before 30 --clip " + clip.string() + SCENE +
+    ASSERT_EQ(runProgram(RUN + SIZE + "--clip-before 30 --clip " + clip.string() + SCENE +
                              songs().lateClick.string(),
-                         600, text, err),
+                         PATIENCE, text, err),
               0)
         << err;
     ASSERT_EQ(linesStarting(text, "[clip] wrote ").size(), 1u) << text << err;
@@ -224,15 +229,15 @@ TEST(CaptureProgram, ClipSoundFollowsTheTrimmedStart) {
 
 TEST(CaptureProgram, ClipFailures) {
     TempFolder out;
-    const std::string clip = " --clip-before 1 --clip-after 2 --size 160x90" + SCENE + songs().clicks.string() +
+    const std::string clip = " --clip-before 1 --clip-after 2 " + SIZE + SCENE + songs().clicks.string() +
                              " --clip ";
     RunningProgram missing("ORVALIS_FFMPEG= " + RUN + clip + (out / "none.mp4").string());
     RunningProgram failing("ORVALIS_FFMPEG=/bin/false " + RUN + clip + (out / "false.mp4").string());
-    EXPECT_EQ(missing.waitForExit(600), 0);
+    EXPECT_EQ(missing.waitForExit(PATIENCE), 0);
     EXPECT_EQ(missing.err().find("[clip] ffmpeg not found\n") != std::string::npos, true) << missing.err();
     EXPECT_FALSE(fs::exists(out / "none.mp4"));
     // A dead encoder ends the recording with the FAILED line, not the program with SIGPIPE.
-    EXPECT_EQ(failing.waitForExit(600), 0) << failing.err();
+    EXPECT_EQ(failing.waitForExit(PATIENCE), 0) << failing.err();
     EXPECT_EQ(linesStarting(failing.out(), "[clip] FAILED " + (out / "false.mp4").string()).size(), 1u)
         << failing.out();
 }
@@ -243,13 +248,13 @@ TEST(CaptureProgram, RunsThatCannotCapture) {
     std::string text, err;
     // Nothing loadable: missing files, or files that never load.
     for (const std::string& songsArg : {(out / "missing.wav").string(), (out / "bad.wav").string()}) {
-        EXPECT_EQ(runProgram(RUN + "--size 160x90 --shots " + (out / "x").string() + " 2 " + songsArg, 120, text, err),
+        EXPECT_EQ(runProgram(RUN + SIZE + "--shots " + (out / "x").string() + " 2 " + songsArg, PATIENCE, text, err),
                   1)
             << songsArg;
         EXPECT_NE(err.find("[capture] no song could be loaded\n"), std::string::npos) << err;
     }
     // No shot wanted: the run ends as soon as a song plays, without a picture.
-    EXPECT_EQ(runProgram(RUN + "--size 160x90 --shots " + (out / "zero").string() + " 0 " + songs().a.string(), 120,
+    EXPECT_EQ(runProgram(RUN + SIZE + "--shots " + (out / "zero").string() + " 0 " + songs().a.string(), PATIENCE,
                          text, err),
               0);
     EXPECT_FALSE(fs::exists(out / "zero00.png"));
@@ -264,21 +269,21 @@ TEST(CaptureProgram, ShortSongsAndAnUnwritableShot) {
     TempFolder out;
     const std::string six = SCENE + songs().six.string();
     RunningProgram runs[] = {
-        RunningProgram(RUN + "--size 160x90 --shots " + (out / "s").string() + " 1" + six),
-        RunningProgram(RUN + "--size 160x90 --phase-shots " + (out / "p").string() + six),
-        RunningProgram(RUN + "--size 160x90 --review-shot " + (out / "r.png").string() + six),
-        RunningProgram(RUN + "--size 160x90 --in-order --shot-time 5 --shots " +
+        RunningProgram(RUN + SIZE + "--shots " + (out / "s").string() + " 1" + six),
+        RunningProgram(RUN + SIZE + "--phase-shots " + (out / "p").string() + six),
+        RunningProgram(RUN + SIZE + "--review-shot " + (out / "r.png").string() + six),
+        RunningProgram(RUN + SIZE + "--in-order --shot-time 5 --shots " +
                        shellQuote("/nonexistent-folder/" + HOSTILE_TITLE) + " 1" + SCENE + songs().eightA.string() +
                        " " + songs().eightB.string()),
     };
     const fs::path pictures[] = {out / "s00.png", out / "p00.png", out / "r.png"};
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(runs[k].waitForExit(600), 0) << runs[k].err();
+        EXPECT_EQ(runs[k].waitForExit(PATIENCE), 0) << runs[k].err();
         EXPECT_EQ(linesStarting(runs[k].out(), "[app] now playing: ").size(), 1u) << runs[k].out();
         EXPECT_EQ(linesStarting(runs[k].out(), "[shot] " + pictures[k].string()).size(), 1u) << runs[k].out();
-        EXPECT_EQ(pngSize(pictures[k]), std::make_pair(160, 90));
+        EXPECT_EQ(pngSize(pictures[k]), std::make_pair(64, 36));
     }
-    EXPECT_EQ(runs[3].waitForExit(600), 1);
+    EXPECT_EQ(runs[3].waitForExit(PATIENCE), 1);
     // The path prints with what would act on a terminal as '?'.
     EXPECT_NE(runs[3].err().find("[shot] could not write /nonexistent-folder/" + HOSTILE_TITLE_PRINTED + "00.png\n"),
               std::string::npos)

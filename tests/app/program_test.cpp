@@ -19,6 +19,14 @@ const std::string GAME = ORV_GAME_PROGRAM;
 const std::string DEMO = ORV_DEMO_SONG;
 // No playback device: SDL is told to use a driver that does not exist.
 const std::string NO_SOUND = "SDL_AUDIODRIVER=none ";
+// A small hidden window: every frame is drawn in software.
+const std::string SMALL = " --hidden --size 64x36 ";
+// The same, drawing the cheap scene, for the runs that do not test scenes.
+const std::string SMALL_AND_CHEAP = SMALL + "--scene " + CHEAP_SCENE + " ";
+// The waits below are for lines the game prints as it plays; without sound, its
+// song clock moves at most 0.1 s a frame, so a busy machine's slow frames
+// stretch them. Their deadlines only end runs that hang.
+constexpr double PATIENCE = 300.0;
 
 // The lines of `text` that start with `prefix`, without it.
 std::vector<std::string> linesAfter(const std::string& text, const std::string& prefix) {
@@ -84,8 +92,8 @@ TEST(Program, StartUpFailures) {
 
 TEST(Program, PlaysAFolderInOrderWithoutSound) {
     SongFolder songs;
-    RunningProgram game(NO_SOUND + GAME + " --hidden --autoplay --in-order --size 320x180 " + songs.path());
-    ASSERT_TRUE(game.waitForOutput("[app] now playing: d\n", 90)) << game.out() << game.err();
+    RunningProgram game(NO_SOUND + GAME + " --autoplay --in-order" + SMALL_AND_CHEAP + songs.path());
+    ASSERT_TRUE(game.waitForOutput("[app] now playing: d\n", PATIENCE)) << game.out() << game.err();
     game.stop();
     const std::string out = game.out();
     const std::string err = game.err();
@@ -98,12 +106,13 @@ TEST(Program, PlaysAFolderInOrderWithoutSound) {
     EXPECT_LT(out.find("[app] could not load c"), out.find("[app] now playing: d"));
 }
 
+// The skip is pressed every 3 s of play, with the next song loaded or not;
+// sooner or later it is. Frame-rate lines come every 2 s of real time.
 TEST(Program, TestSkipAndFrameRate) {
-    SongFolder songs(20.0);
-    RunningProgram game("SDL_AUDIODRIVER=dummy ORV_TEST_SKIP=3 ORV_FPS=1 " + GAME + " --hidden --size 320x180 " +
-                        songs.path());
-    ASSERT_TRUE(game.waitForOutput("[test] skip pressed (next ready: yes)\n", 90)) << game.out() << game.err();
-    ASSERT_TRUE(game.waitForOutput("[fps] ", 30)) << game.out();
+    SongFolder songs(8.0);
+    RunningProgram game("SDL_AUDIODRIVER=dummy ORV_TEST_SKIP=3 ORV_FPS=1 " + GAME + SMALL_AND_CHEAP + songs.path());
+    ASSERT_TRUE(game.waitForOutput("[test] skip pressed (next ready: yes)\n", PATIENCE)) << game.out() << game.err();
+    ASSERT_TRUE(game.waitForOutput("[fps] ", PATIENCE)) << game.out();
     game.stop();
     const std::string fps = linesAfter(game.out(), "[fps] ").front();
     EXPECT_NE(fps.find(" fps ("), std::string::npos);
@@ -113,13 +122,16 @@ TEST(Program, TestSkipAndFrameRate) {
 
 TEST(Program, OneSeedPlaysOneOrder) {
     SongFolder songs(1.5);
+    const std::string command = NO_SOUND + GAME + " --seed 42" + SMALL_AND_CHEAP + songs.path();
+    RunningProgram first(command);
+    RunningProgram second(command);
     std::vector<std::string> orders[2];
-    for (auto& order : orders) {
-        RunningProgram game(NO_SOUND + GAME + " --hidden --seed 42 --size 320x180 " + songs.path());
+    int k = 0;
+    for (RunningProgram* run : {&first, &second}) {
         // The three good songs of the first pass through the shuffled deck.
-        ASSERT_TRUE(game.waitForOutput("[app] now playing: ", 90, 3)) << game.out();
-        game.stop();
-        order = linesAfter(game.out(), "[app] now playing: ");
+        ASSERT_TRUE(run->waitForOutput("[app] now playing: ", PATIENCE, 3)) << run->out();
+        run->stop();
+        orders[k++] = linesAfter(run->out(), "[app] now playing: ");
     }
     ASSERT_EQ(orders[0].size(), 3u);
     EXPECT_EQ(orders[0], orders[1]);
@@ -128,33 +140,38 @@ TEST(Program, OneSeedPlaysOneOrder) {
 
 // What scripts/run starts: the demo song.
 TEST(Program, PlaysTheDemoSong) {
-    RunningProgram game(NO_SOUND + GAME + " --hidden --size 320x180 " + DEMO);
-    ASSERT_TRUE(game.waitForOutput("[app] now playing: orvalis-demo\n", 90)) << game.out() << game.err();
+    RunningProgram game(NO_SOUND + GAME + SMALL_AND_CHEAP + DEMO);
+    ASSERT_TRUE(game.waitForOutput("[app] now playing: orvalis-demo\n", PATIENCE)) << game.out() << game.err();
     game.stop();
     EXPECT_NE(game.out().find("[app] 1 songs found\n"), std::string::npos);
 }
 
-// The "[app]" lines of `out` but the level-ups, which follow real frame times.
+// The "[app]" lines of `out` but those that follow how far a song has played
+// when the next one takes over (which follows real frame and load times): the
+// level-ups, the scene level switches and the refreshes at section starts.
 std::vector<std::string> appLines(const std::string& out) {
     std::vector<std::string> lines;
     for (const std::string& line : linesAfter(out, "[app] "))
-        if (!line.starts_with("level ")) lines.push_back(line);
+        if (!line.starts_with("level ") && !line.starts_with("scene level ") && !line.starts_with("refresh ("))
+            lines.push_back(line);
     return lines;
 }
 
-// Two seeded runs on the demo song and a click track, switching songs every 8 s:
-// each song prints its timeline and scene, and both runs print the same.
+// Two seeded runs on a structured song and a click track, switching songs every
+// 2 s of play (or once the next song is loaded): each song prints its timeline
+// and scene, and both runs print the same.
 TEST(Program, SeededRunsPrintTheSameSongsAndScenes) {
     TempFolder folder;
-    std::filesystem::copy_file(DEMO, folder / "a-structured.wav");
-    std::vector<float> clicks = synth::clickTrack(124.0, 20.0, 48000, synth::Click::KickAndTick);
+    ASSERT_TRUE(writeSoundFile(folder / "a-structured.wav", synth::structuredSong(48000, {2, 2, 2, 8, 2, 2, 2}).samples,
+                               1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    std::vector<float> clicks = synth::clickTrack(124.0, 8.0, 48000, synth::Click::KickAndTick);
     ASSERT_TRUE(writeSoundFile(folder / "b-clicks.wav", clicks, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-    const std::string command = "ORV_TEST_SKIP=8 " + NO_SOUND + GAME +
-                                " --seed 42 --in-order --autoplay --hidden --size 320x180 " + folder.path().string();
+    const std::string command =
+        "ORV_TEST_SKIP=2 " + NO_SOUND + GAME + " --seed 42 --in-order --autoplay" + SMALL + folder.path().string();
     RunningProgram first(command);
     RunningProgram second(command);
     for (RunningProgram* run : {&first, &second}) {
-        EXPECT_TRUE(run->waitForOutput("[app] now playing: ", 90, 3)) << run->out() << run->err();
+        EXPECT_TRUE(run->waitForOutput("[app] now playing: ", PATIENCE, 3)) << run->out() << run->err();
         run->stop();
     }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app_fixture.h"
 #include "demo/song_synth.h"
 #include "program_runner.h"
 #include "sound_files.h"
@@ -14,6 +15,9 @@
 namespace {
 
 const std::string GAME = ORV_GAME_PROGRAM;
+// Listing, downloading and loading each take a while on a busy machine; the
+// deadline only ends runs that hang.
+constexpr double PATIENCE = 300.0;
 
 } // namespace
 
@@ -26,14 +30,13 @@ TEST(VideoSiteProgram, PlaysAPlaylistThenStartsFromItsCachedList) {
     sandbox.env.set("STANDIN_MP3", mp3.string());
     sandbox.env.set("STANDIN_LIST", "vidA\tFirst Song\nvidB\tSecond Song\n");
     // The environment above reaches the program through the shell that starts it.
-    const std::string command = "SDL_AUDIODRIVER=none " + GAME +
-                                " --hidden --autoplay --in-order --size 320x180 "
-                                "'https://www.youtube.com/watch?v=vidA&list=PLorvtest'";
+    const std::string command = "SDL_AUDIODRIVER=none " + GAME + " --hidden --autoplay --in-order --size 64x36 " +
+                                "--scene " + CHEAP_SCENE + " 'https://www.youtube.com/watch?v=vidA&list=PLorvtest'";
     const std::string playlist = "https://www.youtube.com/playlist?list=PLorvtest";
 
     {
         RunningProgram game(command);
-        ASSERT_TRUE(game.waitForOutput("[app] next song ready: Second Song\n", 90)) << game.out() << game.err();
+        ASSERT_TRUE(game.waitForOutput("[app] next song ready: Second Song\n", PATIENCE)) << game.out() << game.err();
         game.stop();
         const std::string out = game.out();
         EXPECT_NE(out.find("[youtube] listing " + playlist + " ...\n[youtube] 2 songs\n[app] 2 songs found\n"),
@@ -55,7 +58,7 @@ TEST(VideoSiteProgram, PlaysAPlaylistThenStartsFromItsCachedList) {
 
     // The songs are in the cache now: the first one loads without a download.
     RunningProgram again(command);
-    ASSERT_TRUE(again.waitForOutput("[library] First Song  (", 90)) << again.out() << again.err();
+    ASSERT_TRUE(again.waitForOutput("[library] First Song  (", PATIENCE)) << again.out() << again.err();
     again.stop();
     const std::string out = again.out();
     EXPECT_NE(out.find("[youtube] 2 songs (cached list of " + playlist + ", refreshing it for next time)\n"

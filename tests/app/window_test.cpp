@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
 #include "app_fixture.h"
 #include "program_runner.h"
@@ -15,6 +16,8 @@
 namespace {
 
 const std::string GAME = ORV_GAME_PROGRAM;
+// Deadlines of the waits for the game's answers; they only end runs that hang.
+constexpr double PATIENCE = 120.0;
 
 // Focuses the visible game window (waiting for both), then types `keys` with
 // xdotool into the focused window.
@@ -27,6 +30,7 @@ Options visibleOptions(std::vector<std::string> songs) {
     o.hidden = false;
     o.width = 320;
     o.height = 180;
+    o.sceneCode = CHEAP_SCENE;
     return o;
 }
 
@@ -42,11 +46,11 @@ TEST(Window, LeftMovesThePiece) {
 
     // Held until the game has seen it.
     std::string out, err;
-    ASSERT_EQ(runProgram(intoGameWindow("keydown Left"), 30, out, err), 0) << err;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    ASSERT_EQ(runProgram(intoGameWindow("keydown Left"), PATIENCE, out, err), 0) << err;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(PATIENCE);
     while (app->game.piece.x == column && std::chrono::steady_clock::now() < deadline)
         app->frame(glfwGetTime());
-    runProgram("xdotool keyup Left", 30, out, err);
+    runProgram("xdotool keyup Left", PATIENCE, out, err);
     EXPECT_LT(app->game.piece.x, column);
 }
 
@@ -57,44 +61,52 @@ TEST(Window, NextSongThenPauseAndQuit) {
     TempFolder folder;
     writeTestSong(folder / "a.wav", 30.0);
     writeTestSong(folder / "b.wav", 30.0);
-    RunningProgram game("ORV_FPS=1 SDL_AUDIODRIVER=none " + GAME + " --in-order --size 320x180 " +
-                        folder.path().string());
-    ASSERT_TRUE(game.waitForOutput("[app] now playing: a\n", 90)) << game.err();
-    ASSERT_TRUE(game.waitForOutput("[app] next song ready: b\n", 60));
+    RunningProgram game("ORV_FPS=1 SDL_AUDIODRIVER=none " + GAME + " --in-order --size 160x90 --scene " + CHEAP_SCENE +
+                        " " + folder.path().string());
+    ASSERT_TRUE(game.waitForOutput("[app] now playing: a\n", PATIENCE)) << game.err();
+    ASSERT_TRUE(game.waitForOutput("[app] next song ready: b\n", PATIENCE));
 
     std::string out, err;
-    ASSERT_EQ(runProgram(intoGameWindow("keydown n"), 30, out, err), 0) << err;
-    EXPECT_TRUE(game.waitForOutput("[input] next song pressed (2 songs, next ready: b)\n", 60)) << game.out();
-    runProgram("xdotool keyup n", 30, out, err);
-    EXPECT_TRUE(game.waitForOutput("[app] now playing: b\n", 20));
+    ASSERT_EQ(runProgram(intoGameWindow("keydown n"), PATIENCE, out, err), 0) << err;
+    EXPECT_TRUE(game.waitForOutput("[input] next song pressed (2 songs, next ready: b)\n", PATIENCE)) << game.out();
+    runProgram("xdotool keyup n", PATIENCE, out, err);
+    EXPECT_TRUE(game.waitForOutput("[app] now playing: b\n", PATIENCE));
 
     // Escape pauses: it is held until two more frame-rate lines, so that a
     // whole frame began with it down; then Q, which quits while paused.
     const int reports = countOf(game.out(), "[fps] ");
-    ASSERT_EQ(runProgram(intoGameWindow("keydown Escape"), 30, out, err), 0) << err;
-    EXPECT_TRUE(game.waitForOutput("[fps] ", 60, reports + 2)) << game.out();
-    ASSERT_EQ(runProgram(intoGameWindow("keyup Escape keydown q"), 30, out, err), 0) << err;
-    EXPECT_EQ(game.waitForExit(60), 0) << game.out();
-    runProgram("xdotool keyup q", 30, out, err);
+    ASSERT_EQ(runProgram(intoGameWindow("keydown Escape"), PATIENCE, out, err), 0) << err;
+    EXPECT_TRUE(game.waitForOutput("[fps] ", PATIENCE, reports + 2)) << game.out();
+    ASSERT_EQ(runProgram(intoGameWindow("keyup Escape keydown q"), PATIENCE, out, err), 0) << err;
+    EXPECT_EQ(game.waitForExit(PATIENCE), 0) << game.out();
+    runProgram("xdotool keyup q", PATIENCE, out, err);
 }
 
 // Fullscreen and back: the window returns to where it was, at its size.
 TEST(Window, FullscreenTwiceRestoresTheWindow) {
     AppPtr app = startApp(visibleOptions({}));
     ASSERT_TRUE(app);
-    const auto settle = [&] {
-        for (int k = 0; k < 20; ++k) app->frame(glfwGetTime());
+    // Frames until the window (and the renderer, which follows its size on the
+    // next frame) got there; a frame at the screen's size is slow in software.
+    const auto settle = [&](const std::function<bool()>& there) {
+        for (int k = 0; k < 100 && !there(); ++k) app->frame(glfwGetTime());
+    };
+    const auto placedAt = [&](int wantedX, int wantedY) {
+        int atX = 0, atY = 0;
+        glfwGetWindowPos(app->window, &atX, &atY);
+        return atX == wantedX && atY == wantedY;
     };
     glfwSetWindowPos(app->window, 40, 30);
-    settle();
+    settle([&] { return placedAt(40, 30); });
     int x = 0, y = 0, width = 0, height = 0;
     glfwGetWindowPos(app->window, &x, &y);
     glfwGetWindowSize(app->window, &width, &height);
 
-    app->toggleFullscreen();
-    settle();
-    ASSERT_NE(glfwGetWindowMonitor(app->window), nullptr);
     const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+    ASSERT_NE(mode, nullptr);
+    app->toggleFullscreen();
+    settle([&] { return glfwGetWindowMonitor(app->window) != nullptr && app->framebufferWidth == mode->width; });
+    ASSERT_NE(glfwGetWindowMonitor(app->window), nullptr);
     int fullWidth = 0, fullHeight = 0;
     glfwGetWindowSize(app->window, &fullWidth, &fullHeight);
     EXPECT_EQ(fullWidth, mode->width);
@@ -103,7 +115,9 @@ TEST(Window, FullscreenTwiceRestoresTheWindow) {
     EXPECT_EQ(app->windowRect[1], y);
 
     app->toggleFullscreen();
-    settle();
+    settle([&] {
+        return glfwGetWindowMonitor(app->window) == nullptr && app->framebufferWidth == width && placedAt(x, y);
+    });
     EXPECT_EQ(glfwGetWindowMonitor(app->window), nullptr);
     int x2 = 0, y2 = 0, width2 = 0, height2 = 0;
     glfwGetWindowPos(app->window, &x2, &y2);

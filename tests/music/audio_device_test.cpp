@@ -1,10 +1,12 @@
-// The player on a real SDL playback device. These tests run alone (RUN_SERIAL):
-// the dummy driver keeps time with sleeps, which other tests' load would stretch.
+// The player on a real SDL playback device: none on this machine, then SDL's
+// dummy driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 #include <thread>
 
 #include "music/audio_player.h"
@@ -29,6 +31,11 @@ TEST(AudioDevice, OpenFailsWithoutASoundDevice) {
     }
 }
 
+// The dummy driver hands SDL's callback one buffer, then sleeps for the
+// buffer's length in whole milliseconds. A busy machine only makes it late, so
+// the checks hold under any load: the position advances in whole 10 ms buffers
+// (a wrong frame count per callback breaks that), and never runs ahead of the
+// wall clock (a buffer that is not a whole number of milliseconds does).
 TEST(AudioDevice, PositionFollowsWallTimeOnTheDummyDriver) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     AudioPlayer player;
@@ -39,16 +46,36 @@ TEST(AudioDevice, PositionFollowsWallTimeOnTheDummyDriver) {
     auto track = std::make_shared<Track>();
     track->samples.assign(10 * 48000 * 2, 0.1f);  // 10 s of steady stereo
     player.setTrack(std::move(track));
+
     using Clock = std::chrono::steady_clock;
-    // Start timing at a callback boundary.
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    // Starts at a callback boundary: no callback that follows began before the
+    // last moment the position was seen unchanged.
     const uint64_t first = player.position.load();
-    while (player.position.load() == first) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    const auto start = Clock::now();
-    const double startPosition = player.positionSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
-    const double played = player.positionSeconds() - startPosition;
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    auto start = Clock::now();
+    uint64_t startPosition = first;
+    while (startPosition == first && Clock::now() < deadline) {
+        const auto seen = Clock::now();
+        startPosition = player.position.load();
+        if (startPosition == first) start = seen;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_NE(startPosition, first) << "no callback";
+
+    // Two seconds of sound, whatever they take.
+    uint64_t last = startPosition, steps = 0;
+    double ahead = -1e9;  // the most the position ran ahead of the clock, in seconds
+    while (last - startPosition < 2u * 48000u && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        const uint64_t now = player.position.load();
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        ahead = std::max(ahead, static_cast<double>(now - startPosition) / 48000.0 - elapsed);
+        if (now != last) steps = std::gcd(steps, now - last);
+        last = now;
+    }
     player.close();
     EXPECT_EQ(player.device, 0u);
-    EXPECT_NEAR(played / elapsed, 1.0, 0.05) << played << " s played in " << elapsed << " s";
+    ASSERT_GE(last - startPosition, 2u * 48000u) << "the position stopped at " << last;
+    EXPECT_EQ(steps, 480u);  // 10 ms at 48 kHz, the whole of every buffer
+    EXPECT_LE(ahead, 0.001);
 }

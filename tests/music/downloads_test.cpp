@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <thread>
 
 #include "hostile_title.h"
@@ -38,15 +36,6 @@ std::vector<std::string> cacheContent() {
         if (entry.path().filename() != "lists") names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-bool waitUntil(const std::function<bool()>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 bool downloading(const std::string& id) {
@@ -231,7 +220,7 @@ TEST(EnsureDownloaded, DownloadsOnceThenFindsTheFile) {
 
 TEST(DownloadQueue, TheSameEntriesTwiceAreQueuedOnce) {
     VideoSiteSandbox sandbox;
-    sandbox.env.set("STANDIN_DELAY", "0.1");
+    sandbox.hold();
     Quiet quiet;
     queueDownloads({"ytdl:a\tA", "ytdl:b\tB", "ytdl:c\tC"});
     queueDownloads({"ytdl:a\tA", "ytdl:b\tB", "ytdl:c\tC again"});  // the same id with another title
@@ -242,12 +231,13 @@ TEST(DownloadQueue, TheSameEntriesTwiceAreQueuedOnce) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
     // One worker: one download at a time.
+    sandbox.release();
     size_t most = 0;
     waitUntil([&] {
         const DownloadRegistryView now = downloadRegistrySnapshot();
         most = std::max(most, now.inProgress.size());
         return !now.workerRunning;
-    }, 10);
+    }, 60);
     EXPECT_EQ(most, 1u);
     ASSERT_TRUE(waitForDownloadsIdle());
     quiet.end();
@@ -267,26 +257,32 @@ TEST(DownloadQueue, NothingToFetchStartsNoWorker) {
 
 TEST(DownloadQueue, ATaskWaitsForTheWorkersDownload) {
     VideoSiteSandbox sandbox;
-    sandbox.env.set("STANDIN_DELAY", "0.2");
+    sandbox.hold();
     Quiet quiet;
     queueDownloads({"ytdl:a\tA"});
-    ASSERT_TRUE(waitUntil([] { return downloading("a"); }, 5));
-    EXPECT_EQ(ensureDownloaded("ytdl:a\tA"), mp3Of("a"));
+    ASSERT_TRUE(waitUntil([] { return downloading("a"); }, 60));
+    // A loading task meets the worker's download of its song.
+    std::string path;
+    std::thread task([&] { path = ensureDownloaded("ytdl:a\tA"); });
+    sandbox.release();
+    task.join();
+    EXPECT_EQ(path, mp3Of("a"));
     quiet.end();
     EXPECT_EQ(downloadedIds(sandbox.calls()), (std::vector<std::string>{"a"}));
 }
 
 TEST(DownloadQueue, ATaskTakesItsSongOffTheQueue) {
     VideoSiteSandbox sandbox;
-    sandbox.env.set("STANDIN_DELAY", "0.2");
+    sandbox.hold();
     // The task's own attempt fails at once, while the worker still fetches a:
     // had the worker kept b queued, it would fetch b next.
     sandbox.env.set("STANDIN_FAIL_ID", "b");
     Quiet quiet;
     queueDownloads({"ytdl:a\tA", "ytdl:b\tB"});
-    ASSERT_TRUE(waitUntil([] { return downloading("a"); }, 5));
+    ASSERT_TRUE(waitUntil([] { return downloading("a"); }, 60));
     EXPECT_EQ(downloadRegistrySnapshot().queue, (std::vector<std::string>{"ytdl:b\tB"}));
     EXPECT_EQ(ensureDownloaded("ytdl:b\tanother title"), "");
+    sandbox.release();
     ASSERT_TRUE(waitForDownloadsIdle());
     quiet.end();
     std::vector<std::string> ids = downloadedIds(sandbox.calls());
@@ -297,15 +293,16 @@ TEST(DownloadQueue, ATaskTakesItsSongOffTheQueue) {
 
 TEST(DownloadQueue, TheWorkerEndsAndALaterCallStartsAnother) {
     VideoSiteSandbox sandbox;
-    sandbox.env.set("STANDIN_DELAY", "0.05");
     Quiet quiet;
     queueDownloads({"ytdl:a\tA"});
     ASSERT_TRUE(waitForDownloadsIdle());
     EXPECT_TRUE(isDownloaded("ytdl:a\tA"));
+    sandbox.hold();  // no worker runs: the environment may change
     queueDownloads({"ytdl:a\tA", "ytdl:b\tB"});
     const DownloadRegistryView view = downloadRegistrySnapshot();
     EXPECT_TRUE(view.workerRunning);
     EXPECT_EQ(view.queue.size() + view.inProgress.size(), 1u);
+    sandbox.release();
     ASSERT_TRUE(waitForDownloadsIdle());
     quiet.end();
     EXPECT_EQ(downloadedIds(sandbox.calls()), (std::vector<std::string>{"a", "b"}));

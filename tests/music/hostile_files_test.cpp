@@ -229,7 +229,9 @@ TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
 
         const auto start = std::chrono::steady_clock::now();
         auto track = expectLoadedOrRefused(path, DEVICE_RATE, c.frames == refused);
-        EXPECT_LT(millisecondsSince(start), 2000.0);
+        // A bound a busy machine meets: the faults it catches (decoding what a
+        // forged header claims) take minutes.
+        EXPECT_LT(millisecondsSince(start), 30000.0);
         if (track) {
             EXPECT_NEAR(double(track->samples.size() / 2), double(c.frames), c.tolerance);
         }

@@ -317,7 +317,8 @@ TEST(Loading, PrefetchLoadsTheNextSong) {
     testing::internal::CaptureStdout();
     library.prefetch(7);
     std::shared_ptr<Track> track;
-    for (int i = 0; i < 1000 && !track; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!track && std::chrono::steady_clock::now() < end) {
         track = library.takeReady();
         if (!track) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -66,7 +66,9 @@ TEST(SoundThreads, PrefetchAndTakeReadyLoop) {
     AudioPlayer player;
     testing::internal::CaptureStdout();
     int loaded = 0;
-    for (int frame = 0; frame < 5000 && loaded < 4; ++frame) {
+    // Frames until four loads came in (a busy machine's loads take a while).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int frame = 0; loaded < 4 && std::chrono::steady_clock::now() < end; ++frame) {
         library.prefetch(frame);
         if (auto track = library.takeReady()) {
             ++loaded;

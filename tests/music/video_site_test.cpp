@@ -2,10 +2,8 @@
 // with the yt-dlp stand-in in a sandbox of its own.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "music/library.h"
 #include "music/video_site.h"
@@ -26,15 +24,11 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// Polls `done` every 10 ms; false after `seconds`.
-template <typename Done>
-bool waitUntil(Done done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+// The threads of this process: a detached list refresh is one while it runs.
+size_t threadCount() {
+    size_t n = 0;
+    for (auto it = fs::directory_iterator("/proc/self/task"); it != fs::directory_iterator(); ++it) ++n;
+    return n;
 }
 
 struct Captured {
@@ -276,18 +270,22 @@ TEST(PlaylistEntries, ACachedListIsUsedAtOnceAndRefreshedLater) {
     VideoSiteSandbox sandbox;
     const fs::path path = listsDir() / "list-PLc.tsv";
     writeTextFile(path, "old1\tOld one\nold2\tOld two\n");
-    sandbox.env.set("STANDIN_DELAY", "0.2");
+    sandbox.hold();
     sandbox.env.set("STANDIN_LIST", "new1\tNew one\n");
 
-    const auto start = std::chrono::steady_clock::now();
+    // The call returns while the listing is held: it did not wait for it.
+    const size_t threads = threadCount();
     const Captured run = capturedPlaylistEntries("https://www.youtube.com/watch?v=old1&list=PLc");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_TRUE(sandbox.calls().empty());
+    EXPECT_EQ(readFile(path), "old1\tOld one\nold2\tOld two\n");
     EXPECT_EQ(run.entries, (std::vector<std::string>{"ytdl:old1\tOld one", "ytdl:old2\tOld two"}));
     EXPECT_EQ(run.out, "[youtube] 2 songs (cached list of " + PLAYLIST + "PLc, refreshing it for next time)\n");
 
-    ASSERT_TRUE(waitUntil([&] { return readFile(path) == "new1\tNew one\n"; }, 10)) << readFile(path);
+    sandbox.release();
+    ASSERT_TRUE(waitUntil([&] { return threadCount() <= threads; }, 60));
+    EXPECT_EQ(readFile(path), "new1\tNew one\n");
     EXPECT_EQ(sandbox.calls().at(0).back(), PLAYLIST + "PLc");
-    EXPECT_TRUE(waitUntil([&] { return namesIn(listsDir()).size() == 1; }, 10));
+    EXPECT_EQ(namesIn(listsDir()), (std::vector<std::string>{"list-PLc.tsv"}));
 }
 
 TEST(PlaylistEntries, AFailedRefreshKeepsTheCachedList) {
@@ -296,11 +294,12 @@ TEST(PlaylistEntries, AFailedRefreshKeepsTheCachedList) {
     writeTextFile(path, "old1\tOld one\n");
     sandbox.env.set("STANDIN_LIST", "new1\tNew one\n");
     sandbox.env.set("STANDIN_STATUS", "1");
+    const size_t threads = threadCount();
     const Captured run = capturedPlaylistEntries(PLAYLIST + "PLc");
     EXPECT_EQ(run.entries.size(), 1u);
-    // The stand-in logs its call as it ends; the refresh then only closes the pipe.
-    ASSERT_TRUE(waitUntil([&] { return sandbox.calls().size() == 1; }, 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Once the refresh thread has ended.
+    ASSERT_TRUE(waitUntil([&] { return threadCount() <= threads; }, 60));
+    EXPECT_EQ(sandbox.calls().size(), 1u);
     EXPECT_EQ(readFile(path), "old1\tOld one\n");
     EXPECT_EQ(namesIn(listsDir()), (std::vector<std::string>{"list-PLc.tsv"}));
 }

@@ -46,7 +46,7 @@ TEST(FrameDecorationShots, ViewerShotsOfAnimatedStyles) {
     };
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(sceneValueName(FIELD_FRAME, styles[k]));
-        EXPECT_EQ(runs[k].waitForExit(240), 0) << runs[k].err();
+        EXPECT_EQ(runs[k].waitForExit(600), 0) << runs[k].err();
         EXPECT_EQ(runs[k].out().rfind("[orvaview] " + codes[k] + "  |  ", 0), 0u) << runs[k].out();
         EXPECT_NE(runs[k].out().find("[shot] " + paths[k] + "\n"), std::string::npos) << runs[k].out();
         EXPECT_EQ(pngSize(paths[k]), std::make_pair(320, 180));

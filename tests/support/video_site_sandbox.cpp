@@ -46,13 +46,22 @@ VideoSiteSandbox::VideoSiteSandbox(bool ytDlpOnPath) {
     env.set("PATH", bin().string());
     env.set("STANDIN_LOG", log().string());
     for (const char* name : {"ORVALIS_YTDLP", "ORVALIS_FFMPEG", "STANDIN_LIST", "STANDIN_STATUS", "STANDIN_DELAY",
-                             "STANDIN_FILE", "STANDIN_MP3", "STANDIN_FAIL_ID"})
+                             "STANDIN_HOLD", "STANDIN_FILE", "STANDIN_MP3", "STANDIN_FAIL_ID"})
         env.unset(name);
     if (ytDlpOnPath) copyStandIn(bin() / "yt-dlp");
 }
 
 VideoSiteSandbox::~VideoSiteSandbox() {
+    release();
     waitForDownloadsIdle();
+}
+
+void VideoSiteSandbox::hold() {
+    env.set("STANDIN_HOLD", (root() / "release").string());
+}
+
+void VideoSiteSandbox::release() const {
+    writeTextFile(root() / "release", "");
 }
 
 void VideoSiteSandbox::addTool(const std::string& name) const {
@@ -79,12 +88,18 @@ std::vector<std::vector<std::string>> VideoSiteSandbox::calls() const {
     return found;
 }
 
-bool waitForDownloadsIdle(double seconds) {
+bool waitUntil(const std::function<bool()>& done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        const DownloadRegistryView view = downloadRegistrySnapshot();
-        if (!view.workerRunning && view.inProgress.empty()) return true;
+    while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    return true;
+}
+
+bool waitForDownloadsIdle(double seconds) {
+    return waitUntil([] {
+        const DownloadRegistryView view = downloadRegistrySnapshot();
+        return !view.workerRunning && view.inProgress.empty();
+    }, seconds);
 }

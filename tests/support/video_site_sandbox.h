@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,9 +39,15 @@ public:
     // other variables are unset. With `ytDlpOnPath` the stand-in is "yt-dlp"
     // in the search path's only folder.
     explicit VideoSiteSandbox(bool ytDlpOnPath = true);
-    // Waits for the download worker and the loading tasks to end first: they
-    // read the environment that is restored then.
+    // Releases the stand-in and waits for the download worker and the loading
+    // tasks to end first: they read the environment that is restored then.
     ~VideoSiteSandbox();
+
+    // From now on the stand-in's calls wait (after their delay) until release();
+    // the test sees what happens while they run, whatever a busy machine's
+    // scheduling does.
+    void hold();
+    void release() const;
 
     const std::filesystem::path& root() const { return folder.path(); }
     std::filesystem::path bin() const { return root() / "bin"; }
@@ -58,5 +65,8 @@ public:
     ScopedEnvironment env;
 };
 
+// Polls `done` until it holds; false after `seconds`.
+bool waitUntil(const std::function<bool()>& done, double seconds);
+
 // Waits until no worker runs and no id is being downloaded; false after `seconds`.
-bool waitForDownloadsIdle(double seconds = 10.0);
+bool waitForDownloadsIdle(double seconds = 60.0);

@@ -37,7 +37,8 @@ struct MenuGl : testing::Test {
         // the frame, and let the GL driver see the new size of its back buffer.
         GLFWwindow* window = glfwGetCurrentContext();
         glfwSetWindowSize(window, W, H);
-        for (int k = 0; k < 100 && !backBufferIs(window, W, H); ++k) glfwWaitEventsTimeout(0.02);
+        const double end = glfwGetTime() + 60.0;  // a busy X server answers late
+        while (!backBufferIs(window, W, H) && glfwGetTime() < end) glfwWaitEventsTimeout(0.02);
         glfwSwapBuffers(window);
         restoreCompiledOptions();
         v = makeViewer(root.string(), "0103131023000200020104");  // MOOD DUSK: switched off

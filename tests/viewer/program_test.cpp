@@ -158,15 +158,16 @@ TEST(ViewerProgram, NoOpenGl33Window) {
 
 // Both shot modes, run side by side: a plain shot, two identical review
 // shots at PEAK, one at CALM, a bad code, and a path that cannot be written.
+// Small frames: six programs draw in software at once.
 TEST(ViewerProgram, Shots) {
-    const std::string common = VIEWER + " --size 320x180 ";
+    const std::string common = VIEWER + " --size 160x90 ";
     const std::string plain = framePath("viewer_shot"), peakA = framePath("viewer_review_peak"),
                       peakB = framePath("viewer_review_peak_again"), calm = framePath("viewer_review_calm"),
                       badCode = framePath("viewer_bad_code");
     const std::string unwritable = "/nonexistent-folder/" + HOSTILE_TITLE + ".png";
     for (const std::string& path : {plain, peakA, peakB, calm, badCode}) fs::remove(path);
     RunningProgram runs[] = {
-        RunningProgram(common + "--shot-after 2 --shot " + plain),
+        RunningProgram(common + "--shot-after 0.5 --shot " + plain),
         RunningProgram(common + CODE + " --shot-after 2 --section drop --review-shot " + peakA),
         RunningProgram(common + CODE + " --shot-after 2 --section drop --review-shot " + peakB),
         RunningProgram(common + CODE + " --shot-after 2 --section drop --level 0 --review-shot " + calm),
@@ -174,11 +175,11 @@ TEST(ViewerProgram, Shots) {
         RunningProgram(common + "--shot-after 0.2 --shot " + shellQuote(unwritable)),
     };
     int status[6];
-    for (int k = 0; k < 6; ++k) status[k] = runs[k].waitForExit(240);
+    for (int k = 0; k < 6; ++k) status[k] = runs[k].waitForExit(600);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(status[k], 0) << k << runs[k].err();
 
     // The plain shot: the scene line names the code twice, then the shot line.
-    EXPECT_EQ(pngSize(plain), std::make_pair(320, 180));
+    EXPECT_EQ(pngSize(plain), std::make_pair(160, 90));
     const std::vector<std::string> plainLines = lines(runs[0].out());
     ASSERT_EQ(plainLines.size(), 3u);
     const std::smatch code = [&] {
@@ -207,7 +208,7 @@ TEST(ViewerProgram, Shots) {
 
     // A bad code still shoots, with a random scene.
     EXPECT_EQ(runs[4].err(), "[orvaview] bad scene code 'zz', using a random scene\n");
-    EXPECT_EQ(pngSize(badCode), std::make_pair(320, 180));
+    EXPECT_EQ(pngSize(badCode), std::make_pair(160, 90));
 
     // A shot that cannot be written: the error (its path printed safely), no
     // shot line, status 1.
@@ -226,7 +227,7 @@ TEST(ViewerProgram, MenuShots) {
         RunningProgram(common + " --select 0 --shot " + plain),
         RunningProgram(common + " --select 5 --disabled --shot " + other),
     };
-    for (RunningProgram& run : runs) ASSERT_EQ(run.waitForExit(240), 0) << run.err();
+    for (RunningProgram& run : runs) ASSERT_EQ(run.waitForExit(600), 0) << run.err();
 
     // Row r's highlight spans y(r) - 2 .. y(r) + 18 with y(r) = 64 + 24 r, 16 .. 354 across.
     const auto row = [](int r) { return Box{16, 64 + 24 * r - 2, 354, 64 + 24 * r + 17}; };

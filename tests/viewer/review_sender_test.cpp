@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "hostile_title.h"
@@ -45,14 +46,14 @@ struct SenderTest : testing::Test {
         return testing::internal::GetCapturedStdout();
     }
     // The status once no send runs (1 when they outlast the wait).
-    int settledStatus(double seconds = 30.0) {
+    int settledStatus(double seconds = 60.0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (v->sendStatus->status.load() == 1 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return v->sendStatus->status.load();
     }
     // The recorded run whose message is message, once it is there (and done, when asked).
-    bool waitForCall(const std::string& message, bool done, StubCall& found, double seconds = 30.0) {
+    bool waitForCall(const std::string& message, bool done, StubCall& found, double seconds = 60.0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             for (const StubCall& call : stubCalls(records))
@@ -63,6 +64,18 @@ struct SenderTest : testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+    // Waits until the viewer counts `count` sends running; false after `seconds`.
+    bool waitForRunning(int count, double seconds = 60.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(v->sendStatus->mutex);
+                if (v->sendStatus->running == count) return true;
+            }
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 };
 
@@ -111,7 +124,8 @@ TEST_F(SenderTest, OverlappingSends) {
     stub("0", "1");  // the slow run has read its environment
     send("fast");
     ASSERT_TRUE(waitForCall("fast", true, fast));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The viewer has counted the fast one's end: the slow one still runs.
+    ASSERT_TRUE(waitForRunning(1));
     EXPECT_EQ(v->sendStatus->status.load(), 1);
     writeTextFile(release, "");
     EXPECT_EQ(settledStatus(), 3);

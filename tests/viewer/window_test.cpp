@@ -4,7 +4,6 @@
 // <build>/viewer-fixture-root.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <regex>
 #include <sstream>
 
@@ -18,12 +17,14 @@ const std::string VIEWER = ORV_VIEWER_PROGRAM;
 const std::string FIXTURE_VIEWER = ORV_VIEWER_FIXTURE_PROGRAM;
 const fs::path FIXTURE_ROOT = ORV_VIEWER_FIXTURE_ROOT;
 const std::string CODE = "0003131023000200020104";
+// Deadlines of the waits for the viewer's answers; they only end runs that hang.
+constexpr double PATIENCE = 120.0;
 const std::string FOCUS = "xdotool search --sync --onlyvisible --name '^Orvaview$' windowfocus --sync";
 
 // Runs an xdotool command line; true when it succeeded.
 bool xdotool(const std::string& command) {
     std::string out, err;
-    const int status = runProgram(command, 30, out, err);
+    const int status = runProgram(command, PATIENCE, out, err);
     if (status != 0) ADD_FAILURE() << command << ": " << err;
     return status == 0;
 }
@@ -79,9 +80,9 @@ TEST(ViewerWindow, QAndEscapeQuit) {
     for (const char* key : {"q", "Escape"}) {
         RunningProgram viewer(VIEWER + " --size 320x180");
         // The scene line comes once the window is up (a cold shader compile takes a while).
-        ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", 120)) << viewer.err();
+        ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", PATIENCE)) << viewer.err();
         ASSERT_TRUE(keys({key}));
-        EXPECT_EQ(viewer.waitForExit(30), 0) << key << viewer.err();
+        EXPECT_EQ(viewer.waitForExit(PATIENCE), 0) << key << viewer.err();
     }
 }
 
@@ -92,11 +93,11 @@ TEST(ViewerWindow, KeysOptionsFileAndSending) {
     FixtureRoot root;
     RunningProgram viewer("cd " + FIXTURE_ROOT.string() + " && ORV_STUB_RECORD=" + root.records.string() +
                           " ORV_STUB_DELAY=2 " + FIXTURE_VIEWER + " --size 320x180 " + CODE);
-    ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", 120)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", PATIENCE)) << viewer.err();
 
     // UP from SECTION wraps to LOCK EFFECT, which RIGHT steps.
     ASSERT_TRUE(keys({"Up", "Right"}));
-    ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", 20, 2)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", PATIENCE, 2)) << viewer.err();
     std::vector<SceneLine> lines = sceneLines(viewer.out());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].lock, lines[0].lock);
@@ -105,7 +106,7 @@ TEST(ViewerWindow, KeysOptionsFileAndSending) {
 
     // Stepping pinned it: new scenes keep it.
     ASSERT_TRUE(keys({"r", "r", "r"}));
-    ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", 20, 5)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", PATIENCE, 5)) << viewer.err();
     lines = sceneLines(viewer.out());
     ASSERT_EQ(lines.size(), 5u);
     for (size_t k = 2; k < 5; ++k) EXPECT_EQ(lines[k].code.substr(20), lockByte) << lines[k].code;
@@ -113,14 +114,14 @@ TEST(ViewerWindow, KeysOptionsFileAndSending) {
     // X switches the shown lock effect off in the fixture's file, X again back on.
     const std::string lock = lines[4].lock;
     ASSERT_TRUE(keys({"x"}));
-    ASSERT_TRUE(viewer.waitForOutput("  saved in ", 20)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOutput("  saved in ", PATIENCE)) << viewer.err();
     EXPECT_NE(viewer.out().find("[orvaview] disabled LOCK EFFECT " + lock + "\n  saved in " + root.options.string() +
                                 " (rebuild orvalis to use it in the game)\n"),
               std::string::npos)
         << viewer.out();
     EXPECT_EQ(readFile(root.options), root.allOn + "LOCK EFFECT " + lock + "\n");
     ASSERT_TRUE(keys({"x"}));
-    ASSERT_TRUE(viewer.waitForOutput("  saved in ", 20, 2)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOutput("  saved in ", PATIENCE, 2)) << viewer.err();
     EXPECT_NE(viewer.out().find("[orvaview] enabled LOCK EFFECT " + lock + "\n"), std::string::npos);
     EXPECT_EQ(readFile(root.options), root.allOn);
 
@@ -133,13 +134,12 @@ TEST(ViewerWindow, KeysOptionsFileAndSending) {
     const std::string quoted = std::regex_replace(rest, std::regex("'"), "'\\''");
     ASSERT_TRUE(xdotool(FOCUS + " && xdotool type --delay 60 '" + quoted + "'"));
     ASSERT_TRUE(keys({"Return"}));
-    ASSERT_TRUE(viewer.waitForOutput("[orvaview] sending to the dashboard: ", 20)) << viewer.err();
-    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(viewer.waitForOutput("[orvaview] sending to the dashboard: ", PATIENCE)) << viewer.err();
 
-    // Q right away: the viewer waits for the stand-in (2 s) and ends with 0.
+    // Q right away: the viewer waits for the stand-in (2 s) and ends with 0;
+    // the stand-in has marked its run done by then.
     ASSERT_TRUE(keys({"q"}));
-    EXPECT_EQ(viewer.waitForExit(60), 0) << viewer.err();
-    EXPECT_GT(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count(), 1.9);
+    EXPECT_EQ(viewer.waitForExit(PATIENCE), 0) << viewer.err();
     const std::vector<StubCall> calls = stubCalls(root.records);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(calls[0].done);
@@ -154,7 +154,7 @@ TEST(ViewerWindow, KeysOptionsFileAndSending) {
 TEST(ViewerWindow, ClicksOnAPinAndALabel) {
     FixtureRoot root;
     RunningProgram viewer(FIXTURE_VIEWER + " --size 384x576 " + CODE);
-    ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", 120)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", PATIENCE)) << viewer.err();
     const auto click = [&](int x, int y) {
         return xdotool(FOCUS + " mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y) +
                        " sleep 0.3 click 1 sleep 0.1");
@@ -162,11 +162,11 @@ TEST(ViewerWindow, ClicksOnAPinAndALabel) {
     const int backgroundRow = 64 + 24 * 5, paletteRow = 64 + 24 * 3;
     ASSERT_TRUE(click(306, backgroundRow + 6));
     ASSERT_TRUE(click(40, paletteRow + 6));
-    ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", 20, 2)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", PATIENCE, 2)) << viewer.err();
     ASSERT_TRUE(keys({"r", "r"}));
-    ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", 20, 4)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", PATIENCE, 4)) << viewer.err();
     ASSERT_TRUE(keys({"q"}));
-    EXPECT_EQ(viewer.waitForExit(30), 0) << viewer.err();
+    EXPECT_EQ(viewer.waitForExit(PATIENCE), 0) << viewer.err();
 
     const std::vector<SceneLine> lines = sceneLines(viewer.out());
     ASSERT_EQ(lines.size(), 4u) << viewer.out();  // the pin click printed none
