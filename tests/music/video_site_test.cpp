@@ -2,6 +2,9 @@
 // with the yt-dlp stand-in in a sandbox of its own.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -36,14 +39,39 @@ struct Captured {
     std::string out, err;
 };
 
+// What one of the process's streams prints while it is redirected to a file.
+// Unlike gtest's capture, it flushes only its own stream: flushing every
+// stream would wait for a list refresh that is reading its pipe.
+class StreamCapture {
+public:
+    explicit StreamCapture(FILE* stream) : stream(stream), file(std::tmpfile()) {
+        std::fflush(stream);
+        saved = dup(fileno(stream));
+        dup2(fileno(file), fileno(stream));
+    }
+    std::string finish() {
+        std::fflush(stream);
+        dup2(saved, fileno(stream));
+        close(saved);
+        std::string text;
+        std::rewind(file);
+        for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+        std::fclose(file);
+        return text;
+    }
+
+private:
+    FILE* stream;
+    FILE* file;
+    int saved = -1;
+};
+
 Captured capturedPlaylistEntries(const std::string& address) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    StreamCapture out(stdout), err(stderr);
     Captured c;
     c.entries = playlistEntries(address);
-    std::fflush(stdout);
-    c.out = testing::internal::GetCapturedStdout();
-    c.err = testing::internal::GetCapturedStderr();
+    c.out = out.finish();
+    c.err = err.finish();
     return c;
 }
 
