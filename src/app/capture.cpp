@@ -55,16 +55,12 @@ ShownSpan phaseShownSpan(const SceneTimeline& timeline, size_t i, double duratio
 
 namespace {
 
-// The review moments of phase i: from a second into the phase (and no sooner
-// than the transition into it is over) to half a second before the switch out
-// of it. Empty (low above high) for a phase too short to show its level whole.
-struct MomentRange {
-    double low;
-    double high;
-};
-MomentRange reviewRange(const SceneTimeline& timeline, size_t i, double duration) {
-    const ShownSpan span = phaseShownSpan(timeline, i, duration);
-    return {std::max(timeline.phases[i].start + 1.0, span.from), span.until - SHOWN_MARGIN};
+// The part of phase i's shown span that review moments come from: a second
+// into the phase at the earliest, half a second before the switch out of it at
+// the latest. Empty (from after until) for a phase too short for a moment.
+ShownSpan reviewSpan(const SceneTimeline& timeline, size_t i, double duration) {
+    const ShownSpan shown = phaseShownSpan(timeline, i, duration);
+    return {std::max(timeline.phases[i].start + 1.0, shown.from), shown.until - SHOWN_MARGIN};
 }
 
 } // namespace
@@ -80,8 +76,8 @@ ReviewMoment chooseReviewMoment(uint64_t runSeed, int reviewLevel, const SceneTi
     const auto gather = [&](bool anyLevel, bool needRoom) {
         for (size_t i = 0; i < timeline.phases.size(); ++i) {
             if (!anyLevel && timeline.phases[i].level != reviewLevel) continue;
-            const MomentRange range = reviewRange(timeline, i, duration);
-            if (needRoom && range.low > range.high) continue;
+            const ShownSpan span = reviewSpan(timeline, i, duration);
+            if (needRoom && span.from > span.until) continue;
             candidates.push_back(static_cast<int>(i));
         }
     };
@@ -99,10 +95,10 @@ ReviewMoment chooseReviewMoment(uint64_t runSeed, int reviewLevel, const SceneTi
     }
     const float u = rng::uniform(state);  // x3
     const size_t g = static_cast<size_t>(moment.phase);
-    const MomentRange range = reviewRange(timeline, g, duration);
+    const ShownSpan span = reviewSpan(timeline, g, duration);
     double t = timeline.phases[g].start + 10.0 + 20.0 * u;
-    if (t > range.high) t = range.high;
-    if (t < range.low) t = range.low;
+    if (t > span.until) t = span.until;
+    if (t < span.from) t = span.from;
     moment.time = t;
     return moment;
 }
