@@ -130,6 +130,8 @@ void App::prepareRun() {
 }
 
 void App::shutDown() {
+    // A clip cut short by closing the window keeps what was recorded.
+    if (clipPipe != nullptr) finishClip();
     audio.close();
     glfwDestroyWindow(window);
     window = nullptr;

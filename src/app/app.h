@@ -24,6 +24,7 @@
 #include "renderer/hud_text.h"
 #include "renderer/music_levels.h"
 #include "renderer/renderer.h"
+#include "renderer/whole_file.h"
 
 struct GLFWwindow;
 
@@ -95,7 +96,7 @@ struct App {
     double fpsStart = -1.0;        // time of the report's first frame; -1 before it
     int loadFailures = 0;          // failed loads in a row
     float nextLoadTime = 0.0f;     // totalTime from which the next load may start
-    int exitStatus = 0;            // 1 when a capture could not be made
+    int exitStatus = 0;            // 1 when a shot or clip could not be made
     // Capture modes.
     int shotIndex = 0;
     float shotTimer = 0.0f;
@@ -103,6 +104,7 @@ struct App {
     std::optional<std::string> fxSetting;  // ORV_FX
     float fxAt = 6.0f;                     // ORV_FX_AT, seconds before a shot
     FILE* clipPipe = nullptr;              // the encoder's standard input
+    FileReplacement clipFile;              // the clip, written under a temporary name first
     std::vector<uint8_t> grabbed;          // the last grabbed frame, storage kept
     int grabbedWidth = 0;
     int grabbedHeight = 0;

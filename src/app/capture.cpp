@@ -1,9 +1,13 @@
 #include "app/capture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/app.h"
@@ -14,6 +18,7 @@
 #include "music/platform.h"
 #include "music/queries.h"
 #include "music/sections.h"
+#include "renderer/whole_file.h"
 
 namespace {
 
@@ -36,10 +41,43 @@ std::string clipCommand(const std::string& encoder, int width, int height, doubl
     std::snprintf(middle, sizeof middle,
                   " -y -loglevel error -f rawvideo -pix_fmt rgb24 -s %dx%d -r 60 -i - -ss %.3f -t %.3f -i ", width,
                   height, audioStart, length);
-    return shellQuote(encoder) + middle + shellQuote(song) +
+    // "file:" makes ffmpeg read every name as a file: "-out.mp4" is no option, "a:b.wav" no protocol.
+    return shellQuote(encoder) + middle + shellQuote("file:" + song) +
            " -map 0:v -map 1:a -vf vflip -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -c:a aac -b:a 192k "
            "-shortest " +
-           shellQuote(out);
+           shellQuote("file:" + out);
+}
+
+bool isCompleteMp4(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    file.seekg(0, std::ios::end);
+    const uint64_t size = static_cast<uint64_t>(file.tellg());
+    bool movie = false;
+    uint64_t at = 0;
+    // Top-level boxes: a 32-bit big-endian size (1: a 64-bit size follows; 0:
+    // to the end of the file) and a four-letter type.
+    while (at < size) {
+        unsigned char header[16];
+        file.seekg(static_cast<std::streamoff>(at));
+        if (size - at < 8 || !file.read(reinterpret_cast<char*>(header), 8)) return false;
+        const auto bigEndian = [&](int from, int bytes) {
+            uint64_t value = 0;
+            for (int k = from; k < from + bytes; ++k) value = value << 8 | header[k];
+            return value;
+        };
+        uint64_t boxSize = bigEndian(0, 4);
+        if (boxSize == 1) {
+            if (size - at < 16 || !file.read(reinterpret_cast<char*>(header) + 8, 8)) return false;
+            boxSize = bigEndian(8, 8);
+        } else if (boxSize == 0) {
+            boxSize = size - at;
+        }
+        if (boxSize < 8 || boxSize > size - at) return false;  // cut short
+        movie = movie || std::memcmp(header + 4, "moov", 4) == 0;
+        at += boxSize;
+    }
+    return movie;
 }
 
 ShownSpan phaseShownSpan(const SceneTimeline& timeline, size_t i, double duration) {
@@ -208,9 +246,9 @@ void App::captureStep(float dt) {
 
     std::string name = options.reviewShotPath;
     if (!options.reviewShot()) {
-        char buffer[512];
-        std::snprintf(buffer, sizeof buffer, "%s%02d.png", options.shotsPrefix.c_str(), shotIndex);
-        name = buffer;
+        char number[16];
+        std::snprintf(number, sizeof number, "%02d.png", shotIndex);
+        name = options.shotsPrefix + number;
     }
     if (renderer.saveScreenshot(name)) {
         if (options.reviewShot()) printReviewJson();
@@ -280,16 +318,21 @@ void App::recordClipFrame() {
         const std::string encoder = setting != nullptr ? std::string(setting) : findOnPath("ffmpeg");
         if (encoder.empty()) {
             std::fprintf(stderr, "[clip] ffmpeg not found\n");
+            exitStatus = 1;
             captureFinished = true;
             return;
         }
         // A stopped encoder must end the recording, not the game.
         std::signal(SIGPIPE, SIG_IGN);
         const double length = options.clipBefore + options.clipAfter;
+        clipFile = planFileReplacement(options.clipPath);
+        const std::string& out = clipFile.temporary.empty() ? clipFile.target : clipFile.temporary;
         clipPipe = writeProcess(clipCommand(encoder, width, height, clipStart + currentTrack->leadTrimmed, length,
-                                            currentTrack->path, options.clipPath));
+                                            currentTrack->path, out));
         if (clipPipe == nullptr) {
             std::fprintf(stderr, "[clip] could not start ffmpeg\n");
+            finishFileReplacement(clipFile, false);
+            exitStatus = 1;
             captureFinished = true;
             return;
         }
@@ -304,10 +347,28 @@ void App::recordClipFrame() {
     if (!written || songClock >= end || songEnded()) finishClip();
 }
 
+namespace {
+
+// ffmpeg can end with status 0 having written a broken file (on a full disk):
+// an MP4 or QuickTime clip must hold its index box; other containers a byte.
+bool clipIsWhole(const std::string& written, const std::string& asked) {
+    std::string extension = std::filesystem::path(asked).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".mp4" || extension == ".m4v" || extension == ".mov") return isCompleteMp4(written);
+    std::error_code ec;
+    return std::filesystem::file_size(written, ec) > 0 && !ec;
+}
+
+} // namespace
+
 void App::finishClip() {
     const int status = closeProcess(clipPipe);
     clipPipe = nullptr;
-    std::printf("[clip] %s %s (%s)\n", status == 0 ? "wrote" : "FAILED", terminalSafe(options.clipPath).c_str(),
+    // A file written in place (a device, a pipe) cannot be looked at again.
+    const bool whole = status == 0 && (clipFile.temporary.empty() || clipIsWhole(clipFile.temporary, clipFile.target));
+    const bool wrote = finishFileReplacement(clipFile, whole);
+    std::printf("[clip] %s %s (%s)\n", wrote ? "wrote" : "FAILED", terminalSafe(options.clipPath).c_str(),
                 renderer.current.description.c_str());
+    if (!wrote) exitStatus = 1;
     captureFinished = true;
 }

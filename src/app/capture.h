@@ -11,9 +11,14 @@
 
 // The encoder's command line: raw RGB frames of width x height at 60 per
 // second on standard input, the song's audio from `audioStart` for `length`
-// seconds, H.264 and AAC into `out`; every path quoted for the shell.
+// seconds, H.264 and AAC into `out`; every path quoted for the shell, the song
+// and `out` as "file:" names.
 std::string clipCommand(const std::string& encoder, int width, int height, double audioStart, double length,
                         const std::string& song, const std::string& out);
+
+// True when the file's top-level MP4 boxes run whole to its end and include
+// the index ("moov"), without which no player can read it.
+bool isCompleteMp4(const std::string& path);
 
 // Capture modes step the game by exactly this much per frame.
 constexpr float CAPTURE_STEP = 1.0f / 60.0f;

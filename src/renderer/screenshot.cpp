@@ -6,15 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include "renderer/png_file.h"
 #include "renderer/renderer.h"
 
@@ -45,8 +36,4 @@ bool Renderer::saveScreenshot(const std::string& path) {
         std::memcpy(flipped.data() + row * i, pixels.data() + row * (height - 1 - i), row);
     }
     return writeRgbPng(path, flipped.data(), width, height);
-}
-
-bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height) {
-    return stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3) != 0;
 }

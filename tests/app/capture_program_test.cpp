@@ -169,19 +169,22 @@ TEST(CaptureProgram, ReviewShotRepeats) {
 // ffprobe's answer for one field of the clip.
 std::string probe(const fs::path& clip, const std::string& entries, const std::string& streams = "") {
     std::string out, err;
-    runProgram("ffprobe -v error " + streams + " -show_entries " + entries + " -of csv=p=0 " + clip.string(), 30, out,
-               err);
+    runProgram("ffprobe -v error " + streams + " -show_entries " + entries + " -of csv=p=0 " +
+                   shellQuote("file:" + clip.string()),
+               30, out, err);
     while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
     return out;
 }
 
+// Names that ffmpeg would read as an option ("-out.mp4") or a protocol
+// ("a:b.wav") in the program's folder still make a good clip, and only it.
 TEST(CaptureProgram, ClipWithSound) {
     TempFolder out;
-    const fs::path clip = out / "clip.mp4";
+    fs::copy_file(songs().clicks, out / "a:b.wav");
     // An odd size gives an even clip: the last column and the top row are dropped.
     std::string text, err;
-    ASSERT_EQ(runProgram(RUN + "--size 65x37 --clip-before 1 --clip-after 2 --clip " + clip.string() + SCENE +
-                             songs().clicks.string(),
+    ASSERT_EQ(runProgram("cd " + shellQuote(out.path().string()) + " && " + RUN +
+                             "--size 65x37 --clip-before 1 --clip-after 2 --clip -out.mp4" + SCENE + "a:b.wav",
                          PATIENCE, text, err),
               0)
         << err;
@@ -194,11 +197,13 @@ TEST(CaptureProgram, ClipWithSound) {
     EXPECT_NEAR(drop, 3.0, 0.15);
     EXPECT_NEAR(from, drop - 1.0, 0.051);
     EXPECT_NEAR(to, drop + 2.0, 0.051);
-    EXPECT_EQ(linesStarting(text, "[clip] wrote " + clip.string() + " (").size(), 1u) << text;
+    EXPECT_EQ(linesStarting(text, "[clip] wrote -out.mp4 (").size(), 1u) << text;
+    const fs::path clip = out / "-out.mp4";
     EXPECT_EQ(probe(clip, "stream=codec_name,width,height,pix_fmt,r_frame_rate", "-select_streams v"),
               "h264,64,36,yuv420p,60/1");
     EXPECT_EQ(probe(clip, "stream=codec_name", "-select_streams a"), "aac");
     EXPECT_NEAR(std::stod(probe(clip, "format=duration")), 3.0, 0.1);
+    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"-out.mp4", "a:b.wav"}));
 }
 
 // The clip's sound is in step with its picture although the loader cut the
@@ -227,19 +232,31 @@ TEST(CaptureProgram, ClipSoundFollowsTheTrimmedStart) {
     EXPECT_LT(std::stod(probe(clip, "format=duration")), 3.3);
 }
 
+// Every clip that is not made ends the run with 1: no encoder, an encoder
+// that fails, and one that exits 0 leaving a file without its index (ffmpeg
+// on a full disk). The broken file goes; an older clip of the name stays.
 TEST(CaptureProgram, ClipFailures) {
     TempFolder out;
+    const fs::path standIn = out / "leaves-a-broken-file";
+    writeTextFile(standIn, "#!/bin/sh\nfor last; do :; done\ncat >/dev/null\nprintf broken > \"${last#file:}\"\n");
+    fs::permissions(standIn, fs::perms::owner_all);
+    writeTextFile(out / "broken.mp4", "an older clip");
     const std::string clip = " --clip-before 1 --clip-after 2 " + SIZE + SCENE + songs().clicks.string() +
                              " --clip ";
     RunningProgram missing("ORVALIS_FFMPEG= " + RUN + clip + (out / "none.mp4").string());
     RunningProgram failing("ORVALIS_FFMPEG=/bin/false " + RUN + clip + (out / "false.mp4").string());
-    EXPECT_EQ(missing.waitForExit(PATIENCE), 0);
+    RunningProgram broken("ORVALIS_FFMPEG=" + standIn.string() + " " + RUN + clip + (out / "broken.mp4").string());
+    EXPECT_EQ(missing.waitForExit(PATIENCE), 1);
     EXPECT_EQ(missing.err().find("[clip] ffmpeg not found\n") != std::string::npos, true) << missing.err();
-    EXPECT_FALSE(fs::exists(out / "none.mp4"));
     // A dead encoder ends the recording with the FAILED line, not the program with SIGPIPE.
-    EXPECT_EQ(failing.waitForExit(PATIENCE), 0) << failing.err();
+    EXPECT_EQ(failing.waitForExit(PATIENCE), 1) << failing.err();
     EXPECT_EQ(linesStarting(failing.out(), "[clip] FAILED " + (out / "false.mp4").string()).size(), 1u)
         << failing.out();
+    EXPECT_EQ(broken.waitForExit(PATIENCE), 1) << broken.err();
+    EXPECT_EQ(linesStarting(broken.out(), "[clip] FAILED " + (out / "broken.mp4").string()).size(), 1u)
+        << broken.out();
+    EXPECT_EQ(readFile(out / "broken.mp4"), "an older clip");
+    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"broken.mp4", "leaves-a-broken-file"}));
 }
 
 TEST(CaptureProgram, RunsThatCannotCapture) {
@@ -262,27 +279,36 @@ TEST(CaptureProgram, RunsThatCannotCapture) {
 
 // Songs shorter than the 12 s lead-in: each capture mode takes its picture
 // on the song's first play, at its latest moment at the latest, without
-// starting it again. The shot's folder of the last run does not exist, so its
-// shot is reported as not written (its name printed safely) and the run ends
-// with 1.
-TEST(CaptureProgram, ShortSongsAndAnUnwritableShot) {
+// starting it again. The plain shot's prefix is 600 characters long (the
+// name is never cut short). The last two runs' shots cannot be written: a
+// missing folder (the name printed safely), and a folder in the picture's
+// place; they end with 1 and leave nothing behind.
+TEST(CaptureProgram, ShortSongsAndUnwritableShots) {
     TempFolder out;
+    fs::path deep = out.path();
+    while (deep.string().size() < 600 - 101) deep /= std::string(100, 'd');
+    fs::create_directories(deep);
+    const std::string longPrefix = (deep / std::string(600 - deep.string().size() - 1, 's')).string();
+    ASSERT_EQ(longPrefix.size(), 600u);
+    fs::create_directories(out / "in-the-way00.png");
     const std::string six = SCENE + songs().six.string();
     RunningProgram runs[] = {
-        RunningProgram(RUN + SIZE + "--shots " + (out / "s").string() + " 1" + six),
+        RunningProgram(RUN + SIZE + "--shots " + longPrefix + " 1" + six),
         RunningProgram(RUN + SIZE + "--phase-shots " + (out / "p").string() + six),
         RunningProgram(RUN + SIZE + "--review-shot " + (out / "r.png").string() + six),
         RunningProgram(RUN + SIZE + "--in-order --shot-time 5 --shots " +
                        shellQuote("/nonexistent-folder/" + HOSTILE_TITLE) + " 1" + SCENE + songs().eightA.string() +
                        " " + songs().eightB.string()),
+        RunningProgram(RUN + SIZE + "--shots " + (out / "in-the-way").string() + " 1" + six),
     };
-    const fs::path pictures[] = {out / "s00.png", out / "p00.png", out / "r.png"};
+    const std::string pictures[] = {longPrefix + "00.png", (out / "p00.png").string(), (out / "r.png").string()};
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(runs[k].waitForExit(PATIENCE), 0) << runs[k].err();
         EXPECT_EQ(linesStarting(runs[k].out(), "[app] now playing: ").size(), 1u) << runs[k].out();
-        EXPECT_EQ(linesStarting(runs[k].out(), "[shot] " + pictures[k].string()).size(), 1u) << runs[k].out();
+        EXPECT_EQ(linesStarting(runs[k].out(), "[shot] " + pictures[k] + "  <- ").size(), 1u) << runs[k].out();
         EXPECT_EQ(pngSize(pictures[k]), std::make_pair(64, 36));
     }
+    EXPECT_EQ(fileNamesIn(deep), std::vector<std::string>{fs::path(pictures[0]).filename().string()});
     EXPECT_EQ(runs[3].waitForExit(PATIENCE), 1);
     // The path prints with what would act on a terminal as '?'.
     EXPECT_NE(runs[3].err().find("[shot] could not write /nonexistent-folder/" + HOSTILE_TITLE_PRINTED + "00.png\n"),
@@ -291,6 +317,14 @@ TEST(CaptureProgram, ShortSongsAndAnUnwritableShot) {
     EXPECT_TRUE(linesStarting(runs[3].out(), "[shot] ").empty());
     EXPECT_EQ(linesStarting(runs[3].out(), "[app] now playing: "),
               (std::vector<std::string>{"[app] now playing: eight-a"}));
+    EXPECT_EQ(runs[4].waitForExit(PATIENCE), 1);
+    EXPECT_NE(runs[4].err().find("[shot] could not write " + (out / "in-the-way00.png").string() + "\n"),
+              std::string::npos)
+        << runs[4].err();
+    EXPECT_TRUE(linesStarting(runs[4].out(), "[shot] ").empty());
+    EXPECT_TRUE(fs::is_empty(out / "in-the-way00.png"));
+    EXPECT_EQ(fileNamesIn(out.path()),
+              (std::vector<std::string>{std::string(100, 'd'), "in-the-way00.png", "p00.png", "r.png"}));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "music/platform.h"
 #include "music/sections.h"
 #include "song_fixture.h"
+#include "sound_files.h"
 
 namespace {
 
@@ -87,8 +88,52 @@ TEST(ReviewMoment, ShownSpanOfEachPhase) {
 TEST(ClipCommand, WordForWord) {
     EXPECT_EQ(clipCommand("/usr/bin/ffmpeg", 320, 180, 7.95, 3.0, "/songs/it's.mp3", "out dir/clip.mp4"),
               "'/usr/bin/ffmpeg' -y -loglevel error -f rawvideo -pix_fmt rgb24 -s 320x180 -r 60 -i - -ss 7.950 "
-              "-t 3.000 -i '/songs/it'\\''s.mp3' -map 0:v -map 1:a -vf vflip -c:v libx264 -preset medium -crf 18 "
-              "-pix_fmt yuv420p -c:a aac -b:a 192k -shortest 'out dir/clip.mp4'");
+              "-t 3.000 -i 'file:/songs/it'\\''s.mp3' -map 0:v -map 1:a -vf vflip -c:v libx264 -preset medium "
+              "-crf 18 -pix_fmt yuv420p -c:a aac -b:a 192k -shortest 'file:out dir/clip.mp4'");
+}
+
+// A top-level MP4 box: 32-bit big-endian size, type, then `body` bytes; a
+// 64-bit size when `large`.
+std::string box(const char* type, size_t body, bool large = false) {
+    const uint64_t size = body + (large ? 16 : 8);
+    std::string bytes;
+    const auto bigEndian = [&](uint64_t value, int count) {
+        for (int k = count - 1; k >= 0; --k) bytes += static_cast<char>((value >> (8 * k)) & 0xff);
+    };
+    bigEndian(large ? 1 : size, 4);
+    bytes += type;
+    if (large) bigEndian(size, 8);
+    return bytes + std::string(body, 'x');
+}
+
+// ffmpeg on a full disk exits 0 leaving a file without its index: such a
+// file, and every file cut short, is not a complete MP4.
+TEST(ClipCheck, CompleteMp4sHoldTheirIndexAndRunWholeToTheEnd) {
+    const std::string whole = box("ftyp", 24) + box("free", 0) + box("mdat", 5000) + box("moov", 700);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool complete;
+    } cases[] = {
+        {"ftyp mdat moov", whole, true},
+        {"index first", box("ftyp", 24) + box("moov", 700) + box("mdat", 5000), true},
+        {"a 64-bit mdat", box("ftyp", 24) + box("mdat", 5000, true) + box("moov", 700), true},
+        {"a last box to the end of the file",
+         box("ftyp", 24) + box("moov", 700) + std::string("\0\0\0\0mdat", 8) + "data", true},
+        {"empty", "", false},
+        {"no index (a full disk)", box("ftyp", 24) + box("free", 0) + box("mdat", 5000), false},
+        {"index cut short", whole.substr(0, whole.size() - 1), false},
+        {"a stray byte after the last box", whole + "x", false},
+        {"a box smaller than its header", box("ftyp", 24) + std::string("\0\0\0\4moov", 8), false},
+        {"not an MP4", "broken", false},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        const std::filesystem::path path = folder / "clip.mp4";
+        writeTextFile(path, c.bytes);
+        EXPECT_EQ(isCompleteMp4(path.string()), c.complete) << c.what;
+    }
+    EXPECT_FALSE(isCompleteMp4((folder / "missing.mp4").string()));
 }
 
 TEST(MadeUpClear, FourBottomRows) {

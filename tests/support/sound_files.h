@@ -30,3 +30,5 @@ bool writeSoundFile(const std::filesystem::path& path, const std::vector<float>&
 void writeTextFile(const std::filesystem::path& path, const std::string& bytes);
 // A file's bytes; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
+// The names in a folder, sorted.
+std::vector<std::string> fileNamesIn(const std::filesystem::path& folder);
