@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -74,21 +74,39 @@ private:
     FILE* pipe;
 };
 
-// Calls onLine with every line of `file`, whatever its length, without its
-// trailing newline and carriage-return characters.
+// The most one read of a line takes: a longer line arrives in pieces, each
+// taken as a line of its own, so a file or listing without line breaks never
+// fills the memory.
+constexpr size_t MAX_PIECE = 2047;
+
+// Calls onLine with every line of `file` (or piece of a longer one) without
+// its trailing newline and carriage-return characters. A last line that the
+// file cuts short, without its newline, is passed on only with
+// `takeCutLastLine`. False after a read error.
 template <typename OnLine>
-void forEachLine(FILE* file, OnLine&& onLine) {
-    struct Buffer {
-        char* data = nullptr;
-        size_t capacity = 0;
-        ~Buffer() { std::free(data); }
-    } buffer;
-    ssize_t length;
-    while ((length = getline(&buffer.data, &buffer.capacity, file)) >= 0) {
-        std::string_view line(buffer.data, static_cast<size_t>(length));
+bool forEachLine(FILE* file, bool takeCutLastLine, OnLine&& onLine) {
+    char piece[MAX_PIECE];
+    for (;;) {
+        size_t length = 0;
+        int c = 0;
+        while (length < MAX_PIECE && (c = getc_unlocked(file)) != EOF) {
+            piece[length++] = static_cast<char>(c);
+            if (c == '\n') break;
+        }
+        if (length == 0) break;
+        bool ended = piece[length - 1] == '\n';
+        if (!ended && length == MAX_PIECE) {
+            // A full piece: the line goes on unless the file ends right here.
+            c = getc_unlocked(file);
+            ended = c != EOF;
+            if (ended) std::ungetc(c, file);
+        }
+        if (!ended && !takeCutLastLine) break;
+        std::string_view line(piece, length);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         onLine(line);
     }
+    return !std::ferror(file);
 }
 
 // The text before the first tab, or the whole line.
@@ -177,7 +195,8 @@ std::vector<std::string> playlistEntries(const std::string& address) {
     const std::string normalized = normalizedPlaylistAddress(address);
     const fs::path path = listsDir() / (listKey(normalized) + ".tsv");
 
-    std::vector<std::string> cached = readListFile(path);
+    bool unreadable = false;
+    std::vector<std::string> cached = readListFile(path, unreadable);
     if (!cached.empty()) {
         std::printf("[youtube] %zu songs (cached list of %s, refreshing it for next time)\n", cached.size(),
                     terminalSafe(normalized).c_str());
@@ -191,7 +210,11 @@ std::vector<std::string> playlistEntries(const std::string& address) {
 
     bool ok = false;
     std::vector<std::string> entries = listPlaylist(normalized, false, ok);
-    if (ok) writeListFile(path, entries);
+    // A list that cannot be read or replaced is listed again on every run: say so, once.
+    const bool replaced = ok && writeListFile(path, entries);
+    if (unreadable || (ok && !replaced))
+        std::fprintf(stderr, "[youtube] cannot use the list cache %s: listing it every time\n",
+                     terminalSafe(path.string()).c_str());
     std::printf("[youtube] %zu songs\n", entries.size());
     if (entries.size() == 1 && address.find("list=") == std::string::npos)
         std::printf("[youtube] tip: this link is a single video. For a playlist, pass its list= link and put the URL\n"
@@ -216,7 +239,8 @@ std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bo
     if (!pipe) return {};
     PipeGuard guard(pipe);
     std::vector<std::string> entries;
-    forEachLine(pipe, [&](std::string_view line) {
+    // yt-dlp's last line counts even without its newline.
+    forEachLine(pipe, true, [&](std::string_view line) {
         const std::string_view id = idOfLine(line);
         const std::string_view title = id.size() < line.size() ? line.substr(id.size() + 1) : id;
         if (!isValidId(id) || title == "[Private video]" || title == "[Deleted video]") return;
@@ -229,22 +253,38 @@ std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bo
 }
 
 std::vector<std::string> readListFile(const fs::path& path) {
+    bool unreadable = false;
+    return readListFile(path, unreadable);
+}
+
+std::vector<std::string> readListFile(const fs::path& path, bool& unreadable) {
+    unreadable = false;
     std::vector<std::string> entries;
     FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) return entries;
-    forEachLine(file.get(), [&](std::string_view line) {
+    if (!file) {
+        unreadable = errno != ENOENT;  // a missing list is simply not cached yet
+        return entries;
+    }
+    // A last line without its newline was cut short (a full disk, a killed
+    // writer): its id may be a wrong one, so it is dropped.
+    const bool read = forEachLine(file.get(), false, [&](std::string_view line) {
         if (!isValidId(idOfLine(line))) return;
         std::string entry(PREFIX);
         entry.append(line);
         entries.push_back(std::move(entry));
     });
+    if (!read) {
+        // A folder in the list's place, or a failing disk: no list rather than part of one.
+        unreadable = true;
+        entries.clear();
+    }
     return entries;
 }
 
-void writeListFile(const fs::path& path, const std::vector<std::string>& entries) {
+bool writeListFile(const fs::path& path, const std::vector<std::string>& entries) {
     const fs::path temporary = temporaryNameFor(path);
     FilePtr file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) return;
+    if (!file) return false;
     // Whatever happens below, the temporary file does not stay behind.
     struct Remover {
         const fs::path& path;
@@ -264,10 +304,11 @@ void writeListFile(const fs::path& path, const std::vector<std::string>& entries
                   std::fputc('\n', file.get()) != EOF;
     }
     const bool closed = std::fclose(file.release()) == 0;  // flushes: a full disk shows here
-    if (!written || !closed) return;
+    if (!written || !closed) return false;
     std::error_code ec;
     fs::rename(temporary, path, ec);
     remover.keep = !ec;
+    return !ec;
 }
 
 void playlistRefreshThread(std::string address, fs::path path) {

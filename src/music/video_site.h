@@ -43,19 +43,27 @@ std::filesystem::path cacheRoot();
 std::filesystem::path listsDir();
 
 // The video entries of a playlist or video address: the cached list at once
-// (refreshed in the background for the next run), else listed now.
+// (refreshed in the background for the next run), else listed now. A list
+// cache that cannot be read or replaced is named once on standard error.
 std::vector<std::string> playlistEntries(const std::string& address);
 
 // Lists an address with yt-dlp. `ok` tells whether yt-dlp succeeded and listed
-// at least one video; `quiet` keeps the messages back.
+// at least one video; `quiet` keeps the messages back. Its lines are read as
+// the list file's, but a last line without its newline counts.
 std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bool& ok);
 
-// The video entries of a list file; none when it cannot be opened.
+// The video entries of a list file; none when it cannot be opened or read.
+// Lines are read at most 2047 bytes at a time: a longer line counts as
+// several. A last line without its newline was cut short and is ignored.
 std::vector<std::string> readListFile(const std::filesystem::path& path);
+// The same; `unreadable` tells that the file is there but cannot be opened or
+// read (a missing file is not unreadable).
+std::vector<std::string> readListFile(const std::filesystem::path& path, bool& unreadable);
 
 // Replaces a list file with `entries` through a temporary file, so that a
-// reader sees the old or the new list, whole. On any failure the old one stays.
-void writeListFile(const std::filesystem::path& path, const std::vector<std::string>& entries);
+// reader sees the old or the new list, whole. True when the list was replaced;
+// on any failure the old one stays.
+bool writeListFile(const std::filesystem::path& path, const std::vector<std::string>& entries);
 
 // Body of a detached thread: lists the address again and rewrites its list
 // file when that worked. Prints nothing.

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     if (command.randomCodes >= 0) {
         // The codes respect the switched-off options of the source tree.
         loadSceneOptionsFile(ORV_SOURCE_ROOT);
-        std::fputs(randomSceneCodes(command.randomCodes).c_str(), stdout);
+        writeRandomSceneCodes(stdout, command.randomCodes);
     }
     std::fputs(command.out.c_str(), stdout);
     std::fputs(command.err.c_str(), stderr);

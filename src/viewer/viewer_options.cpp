@@ -136,9 +136,11 @@ uint64_t freshSeed() {
            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-std::string randomSceneCodes(int n) {
+void writeRandomSceneCodes(std::FILE* out, int n) {
     std::mt19937_64 rng(freshSeed());
-    std::string out;
-    for (int k = 0; k < n; ++k) out += sceneCodeString(drawSceneCode(SongTraits{}, rng())) + "\n";
-    return out;
+    // A closed pipe (the reader had enough) ends the drawing.
+    for (int k = 0; k < n && !std::ferror(out); ++k) {
+        std::fputs(sceneCodeString(drawSceneCode(SongTraits{}, rng())).c_str(), out);
+        std::fputc('\n', out);
+    }
 }

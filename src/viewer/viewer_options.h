@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ const std::string& viewerUsageText();
 // A seed that differs from run to run: the random device XOR the steady clock.
 uint64_t freshSeed();
 
-// n scene codes drawn from neutral traits with fresh seeds, one per line,
-// respecting the switched-off options of the table.
-std::string randomSceneCodes(int n);
+// Writes n scene codes drawn from neutral traits with fresh seeds, one per
+// line, each as it is drawn (any n prints at once, in little memory),
+// respecting the switched-off options of the table. Stops when `out` fails.
+void writeRandomSceneCodes(std::FILE* out, int n);

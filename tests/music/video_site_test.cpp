@@ -149,11 +149,12 @@ TEST(CacheFolders, AreMadeUnderTheCachesFolderOnEveryCall) {
 TEST(ListFile, WriteThenReadGivesTheEntriesBack) {
     TempFolder tmp;
     const fs::path path = tmp / "list-x.tsv";
+    // "long": the longest line read whole, 2047 bytes before its newline.
     const std::vector<std::string> entries = {"ytdl:abc\tFirst song", "ytdl:-dash_id\tTabs\tin\ttitle",
-                                              "ytdl:noTitle", "ytdl:long\t" + std::string(5000, 't'),
+                                              "ytdl:noTitle", "ytdl:long\t" + std::string(2042, 't'),
                                               "ytdl:empty\t"};
-    writeListFile(path, entries);
-    EXPECT_EQ(readFile(path), "abc\tFirst song\n-dash_id\tTabs\tin\ttitle\nnoTitle\nlong\t" + std::string(5000, 't') +
+    EXPECT_TRUE(writeListFile(path, entries));
+    EXPECT_EQ(readFile(path), "abc\tFirst song\n-dash_id\tTabs\tin\ttitle\nnoTitle\nlong\t" + std::string(2042, 't') +
                                   "\nempty\t\n");
     EXPECT_EQ(readListFile(path), entries);
     EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"list-x.tsv"}));  // no temporary file
@@ -163,29 +164,66 @@ TEST(ListFile, WriteThenReadGivesTheEntriesBack) {
     EXPECT_EQ(readListFile(path), (std::vector<std::string>{"ytdl:new\tNew"}));
 }
 
-TEST(ListFile, ReadingSkipsBadLinesAndTakesAnyLength) {
+TEST(ListFile, ReadingSkipsBadLinesAndCutLastLines) {
     TempFolder tmp;
-    const std::string title(5000, 'x');
-    writeTextFile(tmp / "l.tsv", "crlf\tWindows line\r\n"
-                                 "bad id\tskipped\n"
-                                 "\n" +
-                                     ID65 + "\tskipped\n" + ID64 + "\t" + title + "\n" +
-                                     "last\tno newline");
-    EXPECT_EQ(readListFile(tmp / "l.tsv"), (std::vector<std::string>{"ytdl:crlf\tWindows line",
-                                                                      "ytdl:" + ID64 + "\t" + title,
-                                                                      "ytdl:last\tno newline"}));
-    EXPECT_TRUE(readListFile(tmp / "missing.tsv").empty());
+    const std::string full = "b\t" + std::string(2045, 'x');  // one whole read, 2047 bytes
+    const struct {
+        std::string text;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"crlf\tWindows line\r\n"
+         "bad id\tskipped\n"
+         "\n" +
+             ID65 + "\tskipped\n" + ID64 + "\tLast\n",
+         {"ytdl:crlf\tWindows line", "ytdl:" + ID64 + "\tLast"}},
+        // A last line without its newline was cut short: its id may be wrong.
+        {"a\tA\nlast\tno newline", {"ytdl:a\tA"}},
+        {"a\tA\nlast", {"ytdl:a\tA"}},
+        {"a\tA\n" + full, {"ytdl:a\tA"}},
+        {"a\tA\n" + full + "\n", {"ytdl:a\tA", "ytdl:" + full}},
+        // A longer line is read in pieces of 2047 bytes, each taken as a line:
+        // here the piece "a" counts, the cut last piece "xy" does not.
+        {full + "a\n" + full + "xy", {"ytdl:" + full, "ytdl:a", "ytdl:" + full}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        writeTextFile(tmp / "l.tsv", c.text);
+        bool unreadable = true;
+        EXPECT_EQ(readListFile(tmp / "l.tsv", unreadable), c.entries) << c.text.substr(0, 40);
+        EXPECT_FALSE(unreadable);
+    }
+    bool unreadable = true;
+    EXPECT_TRUE(readListFile(tmp / "missing.tsv", unreadable).empty());
+    EXPECT_FALSE(unreadable);  // not cached yet, nothing wrong
+    fs::create_directories(tmp / "folder.tsv");
+    EXPECT_TRUE(readListFile(tmp / "folder.tsv", unreadable).empty());
+    EXPECT_TRUE(unreadable);
+}
+
+// A line of megabytes without a break never comes in whole: every entry is one
+// read at most, and the lines after it still count.
+TEST(ListFile, AHugeLineIsReadInBoundedPieces) {
+    TempFolder tmp;
+    std::string text;
+    for (int k = 0; k < 2'000'000; ++k) text += "a\t";  // pieces start "a" or tab, in turn
+    text += "\nafter\tAfter\n";
+    writeTextFile(tmp / "l.tsv", text);
+    const std::vector<std::string> entries = readListFile(tmp / "l.tsv");
+    ASSERT_GE(entries.size(), 900u);
+    EXPECT_EQ(entries[0], "ytdl:" + text.substr(0, 2047));
+    for (const std::string& entry : entries) ASSERT_LE(entry.size(), 5u + 2047u);
+    EXPECT_EQ(entries.back(), "ytdl:after\tAfter");
 }
 
 TEST(ListFile, AFailedWriteKeepsTheOldListAndLeavesNoTemporaryFile) {
     TempFolder tmp;
     // The rename cannot replace a folder that holds something.
     fs::create_directories(tmp / "list.tsv" / "inside");
-    writeListFile(tmp / "list.tsv", {"ytdl:abc\tA"});
+    EXPECT_FALSE(writeListFile(tmp / "list.tsv", {"ytdl:abc\tA"}));
     EXPECT_TRUE(fs::is_directory(tmp / "list.tsv" / "inside"));
     EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"list.tsv"}));
     // A folder that does not exist: nothing is written.
-    writeListFile(tmp / "missing" / "list.tsv", {"ytdl:abc\tA"});
+    EXPECT_FALSE(writeListFile(tmp / "missing" / "list.tsv", {"ytdl:abc\tA"}));
     EXPECT_FALSE(fs::exists(tmp / "missing"));
 }
 
@@ -206,7 +244,9 @@ TEST(ListPlaylist, RunsTheListingCommand) {
 }
 
 TEST(ListPlaylist, LineRulesAndStatus) {
-    const std::string title(5000, 'y');
+    // A line longer than one read comes in pieces: here "next" starts the second.
+    const std::string title = std::string(2042, 'y') + "next\tPiece";
+    const std::string full = "full\t" + std::string(2042, 'z');  // 2047 bytes
     const struct {
         std::string listing;
         int status;
@@ -227,8 +267,10 @@ TEST(ListPlaylist, LineRulesAndStatus) {
              title + "\n" + "last\tEnd",
          0,
          {"ytdl:abc\tA song", "ytdl:noTab\tnoTab", "ytdl:live\t[Private video] live", "ytdl:crlf\tWindows",
-          "ytdl:tabs\ta\tb", "ytdl:long\t" + title, "ytdl:last\tEnd"},
+          "ytdl:tabs\ta\tb", "ytdl:long\t" + std::string(2042, 'y'), "ytdl:next\tPiece", "ytdl:last\tEnd"},
          true},
+        // Unlike a list file's, yt-dlp's last line counts without its newline.
+        {"abc\tA\n" + full, 0, {"ytdl:abc\tA", "ytdl:" + full}, true},
         // The entries are returned, but a failed run is not ok.
         {"abc\tA\n", 1, {"ytdl:abc\tA"}, false},
         {"priv\t[Private video]\nbad id\n", 0, {}, false},
@@ -268,6 +310,7 @@ TEST(PlaylistEntries, ListsAnUncachedAddressAndCachesTheList) {
         const Captured run = capturedPlaylistEntries(c.address);
         const auto entries = readListFile(listsDir() / (c.key + ".tsv"));
         EXPECT_EQ(run.entries, entries) << c.address;
+        EXPECT_EQ(run.err, "") << c.address;  // a list not cached yet is no fault
         EXPECT_EQ(readFile(listsDir() / (c.key + ".tsv")), c.listing) << c.address;
         EXPECT_EQ(run.out, "[youtube] listing " + c.normalized + " ...\n[youtube] " + std::to_string(entries.size()) +
                                " songs\n" + (c.tip ? tip : ""));
@@ -291,6 +334,24 @@ TEST(PlaylistEntries, AFailedListingWritesNothing) {
         EXPECT_EQ(run.out, "[youtube] 0 songs\n");
         EXPECT_EQ(run.err,
                   "[youtube] yt-dlp not found: install it (e.g. `pipx install yt-dlp`) to play " + PLAYLIST + "PLx\n");
+    }
+}
+
+// A folder where the list file belongs can be neither read nor replaced: one
+// line names it, whether the listing then works or not.
+TEST(PlaylistEntries, AnUnusableListCacheIsNamedOnce) {
+    for (int status : {0, 1}) {
+        VideoSiteSandbox sandbox;
+        const fs::path path = listsDir() / "list-PLf.tsv";
+        fs::create_directories(path / "inside");
+        sandbox.env.set("STANDIN_LIST", "one\tOne\n");
+        sandbox.env.set("STANDIN_STATUS", std::to_string(status));
+        const Captured run = capturedPlaylistEntries(PLAYLIST + "PLf");
+        EXPECT_EQ(run.err, "[youtube] cannot use the list cache " + path.string() + ": listing it every time\n");
+        EXPECT_EQ(run.entries, (std::vector<std::string>{"ytdl:one\tOne"}));
+        EXPECT_EQ(run.out, "[youtube] listing " + PLAYLIST + "PLf ...\n[youtube] 1 songs\n");
+        EXPECT_TRUE(fs::is_directory(path / "inside"));
+        EXPECT_EQ(namesIn(listsDir()), (std::vector<std::string>{"list-PLf.tsv"}));
     }
 }
 

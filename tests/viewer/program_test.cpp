@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -103,6 +106,27 @@ TEST(ViewerProgram, WithoutADisplay) {
     EXPECT_EQ(err, "glfwInit failed\n");
     EXPECT_EQ(runProgram("env -u DISPLAY " + VIEWER + " -x", 30, out, err), 1);
     EXPECT_TRUE(out.starts_with(expectedStart));
+}
+
+// A hundred million codes start printing at once: the first line comes while
+// the program still draws, in little memory (all the codes would take 2.3 GB).
+TEST(ViewerProgram, RandomCodesPrintAsTheyAreDrawn) {
+    // The shell prints its process id, which the viewer keeps through exec.
+    const std::string command = "echo $$; exec env -u DISPLAY " + VIEWER + " --random-codes 100000000";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char pid[32] = {}, code[64] = {};
+    const bool read = std::fgets(pid, sizeof pid, pipe) != nullptr && std::fgets(code, sizeof code, pipe) != nullptr;
+    // Its peak memory while it still runs, in kB.
+    long peakKb = -1;
+    std::ifstream status("/proc/" + std::string(pid, std::strcspn(pid, "\n")) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) peakKb = std::atol(line.c_str() + 6);
+    pclose(pipe);  // the program ends at its next write to the closed pipe
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(std::regex_match(std::string(code), std::regex("[0-9a-f]{22}\n"))) << code;
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 500'000);
 }
 
 // The fixture program reads the options file of its own source root: codes
