@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -29,9 +30,12 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
 // process or another, with the path's extension.
 std::string temporaryNameFor(const fs::path& path) {
     static std::atomic<unsigned long> made{0};
+    char middle[48];
+    std::snprintf(middle, sizeof middle, ".%ld-%lu.tmp", static_cast<long>(getpid()), ++made);
+    std::string extension = middle;
+    extension += path.extension().string();
     fs::path name = path;
-    name.replace_extension("." + std::to_string(getpid()) + "-" + std::to_string(++made) + ".tmp" +
-                           path.extension().string());
+    name.replace_extension(extension);
     return name.string();
 }
 
