@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -85,24 +86,33 @@ constexpr size_t MAX_PIECE = 2047;
 // `takeCutLastLine`. False after a read error.
 template <typename OnLine>
 bool forEachLine(FILE* file, bool takeCutLastLine, OnLine&& onLine) {
-    char piece[MAX_PIECE];
+    // Read in blocks; a block always holds a whole piece and one byte past it
+    // unless the file ends first.
+    char block[16384];
+    size_t begin = 0;
+    size_t end = 0;
+    bool fileEnded = false;
     for (;;) {
-        size_t length = 0;
-        int c = 0;
-        while (length < MAX_PIECE && (c = getc_unlocked(file)) != EOF) {
-            piece[length++] = static_cast<char>(c);
-            if (c == '\n') break;
+        if (end - begin <= MAX_PIECE && !fileEnded) {
+            std::memmove(block, block + begin, end - begin);
+            end -= begin;
+            begin = 0;
+            const size_t wanted = sizeof block - end;
+            const size_t got = std::fread(block + end, 1, wanted, file);
+            end += got;
+            fileEnded = got < wanted;  // fread stops short only at the end or an error
         }
-        if (length == 0) break;
-        bool ended = piece[length - 1] == '\n';
-        if (!ended && length == MAX_PIECE) {
-            // A full piece: the line goes on unless the file ends right here.
-            c = getc_unlocked(file);
-            ended = c != EOF;
-            if (ended) std::ungetc(c, file);
-        }
-        if (!ended && !takeCutLastLine) break;
-        std::string_view line(piece, length);
+        if (begin == end) break;
+        const size_t available = std::min(end - begin, MAX_PIECE);
+        const char* start = block + begin;
+        const char* newline = static_cast<const char*>(std::memchr(start, '\n', available));
+        const size_t length = newline ? static_cast<size_t>(newline - start) + 1 : available;
+        // Without a newline, a full piece is a line of its own unless the file
+        // ends right after it; anything shorter is the file's cut last line.
+        const bool cut = newline == nullptr && (length < MAX_PIECE || (fileEnded && end - begin == length));
+        begin += length;
+        if (cut && !takeCutLastLine) break;
+        std::string_view line(start, length);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         onLine(line);
     }
