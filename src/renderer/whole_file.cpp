@@ -1,6 +1,7 @@
 #include "renderer/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,7 +20,11 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
         data += n;
         size -= static_cast<size_t>(n);
     }
@@ -57,7 +62,9 @@ FileReplacement planFileReplacement(const std::string& path) {
 bool finishFileReplacement(const FileReplacement& plan, bool written) {
     if (plan.temporary.empty()) return written;
     if (written && ::rename(plan.temporary.c_str(), plan.target.c_str()) == 0) return true;
+    const int failure = errno;
     ::unlink(plan.temporary.c_str());
+    errno = failure;
     return false;
 }
 
@@ -67,6 +74,15 @@ bool replaceFileContents(const std::string& path, const void* data, size_t size)
     const int fd = ::open(inPlace ? plan.target.c_str() : plan.temporary.c_str(),
                           O_WRONLY | O_CREAT | O_CLOEXEC | (inPlace ? O_TRUNC : O_EXCL), 0666);
     if (fd < 0) return false;
-    const bool written = writeAll(fd, static_cast<const uint8_t*>(data), size);
-    return finishFileReplacement(plan, ::close(fd) == 0 && written);
+    // A replaced file keeps its permissions.
+    struct stat old {};
+    bool written = inPlace || ::stat(plan.target.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
+    written = written && writeAll(fd, static_cast<const uint8_t*>(data), size);
+    int failure = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
+    errno = failure;
+    return finishFileReplacement(plan, written);
 }

@@ -24,5 +24,6 @@ FileReplacement planFileReplacement(const std::string& path);
 bool finishFileReplacement(const FileReplacement& plan, bool written);
 
 // Writes `size` bytes as the file `path` through planFileReplacement, every
-// write and the close checked; false when it could not be written whole.
+// write and the close checked; a replaced file keeps its permissions. False
+// (errno telling why) when it could not be written whole.
 bool replaceFileContents(const std::string& path, const void* data, size_t size);

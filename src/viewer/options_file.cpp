@@ -3,33 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "game/scene_options.h"
 #include "music/ascii_title.h"
+#include "renderer/whole_file.h"
 #include "viewer/viewer.h"
-
-namespace {
-
-// Writes all of text to fd; false on the first failing write.
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) return false;
-        if (wrote == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
-} // namespace
 
 std::string sceneOptionsPath(const std::string& sourceRoot) {
     return sourceRoot + "/src/scene-options.txt";
@@ -61,32 +40,13 @@ bool saveSceneOptionsFile(const std::string& sourceRoot, std::string& error) {
         error = std::strerror(ENOTDIR);
         return false;
     }
-    // The new text goes to a file of its own beside the old one, which it
-    // replaces only once it is complete.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+    // The new text replaces the old file only once it is complete.
+    const std::string text = formatSceneOptions();
+    if (!replaceFileContents(path, text.data(), text.size())) {
         error = std::strerror(errno);
         return false;
     }
-    // The replacement keeps the old file's permissions (mkstemp makes it private).
-    struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, formatSceneOptions());
-    int failure = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        failure = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        error = std::strerror(failure);
-    }
-    return ok;
+    return true;
 }
 
 void ViewerState::toggleShownOption(int row) {
