@@ -54,14 +54,20 @@ TEST(WholeFile, APictureReplacesAnOlderOneWhole) {
     TempFolder folder;
     const fs::path picture = folder.path() / "shot.png";
     writeTextFile(picture, "an older, longer picture than the new one could ever be ... " + std::string(20000, 'x'));
+    fs::permissions(picture, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(writeNoisePng(picture.string()));
     const std::string png = readFile(picture);
     EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n"));
     EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
     EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"shot.png"});
-    // A new file gets the usual permissions, not a temporary file's.
+    // The replaced file keeps its permissions; a new one gets the usual ones,
+    // not a temporary file's.
+    EXPECT_EQ(fs::status(picture).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path fresh = folder.path() / "new.png";
+    ASSERT_TRUE(writeNoisePng(fresh.string()));
     struct stat info {};
-    ASSERT_EQ(stat(picture.c_str(), &info), 0);
+    ASSERT_EQ(stat(fresh.c_str(), &info), 0);
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
