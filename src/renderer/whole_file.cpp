@@ -74,9 +74,11 @@ bool replaceFileContents(const std::string& path, const void* data, size_t size)
     const int fd = ::open(inPlace ? plan.target.c_str() : plan.temporary.c_str(),
                           O_WRONLY | O_CREAT | O_CLOEXEC | (inPlace ? O_TRUNC : O_EXCL), 0666);
     if (fd < 0) return false;
+    bool written = true;
     // A replaced file keeps its permissions.
     struct stat old {};
-    bool written = inPlace || ::stat(plan.target.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (!inPlace && ::stat(plan.target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        written = ::fchmod(fd, old.st_mode & 07777) == 0;
     written = written && writeAll(fd, static_cast<const uint8_t*>(data), size);
     int failure = written ? 0 : errno;
     if (::close(fd) != 0 && written) {
