@@ -53,7 +53,7 @@ void capture_clipFrame(benchmark::State& state) {
         glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
 
-        FILE* pipe = writeProcess("cat > /dev/null");
+        WritingProcess cat = writeProcess("cat > /dev/null");
         std::vector<uint8_t> rgb;
         int w = 0, h = 0;
         long allocationsAfterFirst = 0;
@@ -61,11 +61,11 @@ void capture_clipFrame(benchmark::State& state) {
         for (auto _ : state) {
             const long before = heapAllocations();
             r.grabFrame(rgb, w, h);
-            std::fwrite(rgb.data(), 1, rgb.size(), pipe);
+            std::fwrite(rgb.data(), 1, rgb.size(), cat.input);
             if (!first) allocationsAfterFirst += heapAllocations() - before;
             first = false;
         }
-        closeProcess(pipe);
+        closeProcess(cat);
         state.counters["allocs_after_first"] = static_cast<double>(allocationsAfterFirst);
         state.counters["frame_MB"] = static_cast<double>(rgb.size()) / 1e6;
     }
@@ -86,7 +86,7 @@ void capture_screenshot(benchmark::State& state) {
         return;
     }
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("orv-shot-bench-" + std::to_string(getpid()));
+        std::filesystem::temp_directory_path() / std::string("orv-shot-bench-").append(std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     {
         Renderer r;
@@ -120,7 +120,8 @@ void capture_screenshot(benchmark::State& state) {
         int shot = 0;
         bool written = true;
         for (auto _ : state) {
-            const std::string name = replace ? "review.png" : "s" + std::to_string(shot++) + ".png";
+            // Appended, not "s" + a temporary: GCC 12 warns wrongly of overlapping copies there.
+            const std::string name = replace ? "review.png" : std::string("s").append(std::to_string(shot++)).append(".png");
             written = r.saveScreenshot((folder / name).string()) && written;
         }
         if (!written) state.SkipWithError("a shot was not written");

@@ -130,8 +130,8 @@ void App::prepareRun() {
 }
 
 void App::shutDown() {
-    // A clip cut short by closing the window keeps what was recorded.
-    if (clipPipe != nullptr) finishClip();
+    // A clip cut short by closing the window (or a stop signal) keeps what was recorded.
+    if (clipEncoder.input != nullptr) finishClip();
     audio.close();
     glfwDestroyWindow(window);
     window = nullptr;

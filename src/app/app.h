@@ -20,6 +20,7 @@
 #include "game/song_traits.h"
 #include "music/audio_player.h"
 #include "music/library.h"
+#include "music/platform.h"
 #include "music/timeline.h"
 #include "renderer/hud_text.h"
 #include "renderer/music_levels.h"
@@ -103,7 +104,7 @@ struct App {
     double shotDeadline = 0.0;             // song time by which the shot is taken
     std::optional<std::string> fxSetting;  // ORV_FX
     float fxAt = 6.0f;                     // ORV_FX_AT, seconds before a shot
-    FILE* clipPipe = nullptr;              // the encoder's standard input
+    WritingProcess clipEncoder;            // the encoder, fed frames on its standard input
     FileReplacement clipFile;              // the clip, written under a temporary name first
     std::vector<uint8_t> grabbed;          // the last grabbed frame, storage kept
     int grabbedWidth = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/stop_signals.h"
 #include "app/switching.h"
 #include "game/random.h"
 #include "music/ascii_title.h"
@@ -67,13 +69,16 @@ bool isCompleteMp4(const std::string& path) {
             return value;
         };
         uint64_t boxSize = bigEndian(0, 4);
+        uint64_t headerSize = 8;
         if (boxSize == 1) {
             if (size - at < 16 || !file.read(reinterpret_cast<char*>(header) + 8, 8)) return false;
             boxSize = bigEndian(8, 8);
+            headerSize = 16;
         } else if (boxSize == 0) {
             boxSize = size - at;
         }
-        if (boxSize < 8 || boxSize > size - at) return false;  // cut short
+        // A box smaller than its own header is broken; one past the end cut short.
+        if (boxSize < headerSize || boxSize > size - at) return false;
         movie = movie || std::memcmp(header + 4, "moov", 4) == 0;
         at += boxSize;
     }
@@ -312,7 +317,7 @@ void App::recordClipFrame() {
     // libx264 takes only even sizes in 4:2:0: the last column and the top row go.
     const int width = grabbedWidth & ~1;
     const int height = grabbedHeight & ~1;
-    if (clipPipe == nullptr) {
+    if (clipEncoder.input == nullptr) {
         if (captureFinished) return;  // the recording ended, or its encoder never started
         const char* setting = std::getenv("ORVALIS_FFMPEG");
         const std::string encoder = setting != nullptr ? std::string(setting) : findOnPath("ffmpeg");
@@ -322,26 +327,35 @@ void App::recordClipFrame() {
             captureFinished = true;
             return;
         }
+        // The clip's file is made here, under a name nobody else can take
+        // first; ffmpeg writes over it.
+        if (!startFileReplacement(options.clipPath, clipFile)) {
+            std::fprintf(stderr, "[clip] could not write %s: %s\n", terminalSafe(options.clipPath).c_str(),
+                         std::strerror(errno));
+            exitStatus = 1;
+            captureFinished = true;
+            return;
+        }
         // A stopped encoder must end the recording, not the game.
         std::signal(SIGPIPE, SIG_IGN);
         const double length = options.clipBefore + options.clipAfter;
-        clipFile = planFileReplacement(options.clipPath);
         const std::string& out = clipFile.temporary.empty() ? clipFile.target : clipFile.temporary;
-        clipPipe = writeProcess(clipCommand(encoder, width, height, clipStart + currentTrack->leadTrimmed, length,
-                                            currentTrack->path, out));
-        if (clipPipe == nullptr) {
+        clipEncoder = writeProcess(clipCommand(encoder, width, height, clipStart + currentTrack->leadTrimmed, length,
+                                               currentTrack->path, out));
+        if (clipEncoder.input == nullptr) {
             std::fprintf(stderr, "[clip] could not start ffmpeg\n");
             finishFileReplacement(clipFile, false);
             exitStatus = 1;
             captureFinished = true;
             return;
         }
+        if (!clipFile.temporary.empty()) setStopCleanup(clipEncoder.group, clipFile.temporary);
     }
     // Rows come bottom first: the first `height` rows, `width` pixels of each.
     bool written = true;
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     for (int y = 0; y < height && written; ++y)
-        written = std::fwrite(grabbed.data() + static_cast<size_t>(y) * grabbedWidth * 3, 1, rowBytes, clipPipe) ==
+        written = std::fwrite(grabbed.data() + static_cast<size_t>(y) * grabbedWidth * 3, 1, rowBytes, clipEncoder.input) ==
                   rowBytes;
     const double end = clipStart + options.clipBefore + options.clipAfter;
     if (!written || songClock >= end || songEnded()) finishClip();
@@ -362,11 +376,13 @@ bool clipIsWhole(const std::string& written, const std::string& asked) {
 } // namespace
 
 void App::finishClip() {
-    const int status = closeProcess(clipPipe);
-    clipPipe = nullptr;
-    // A file written in place (a device, a pipe) cannot be looked at again.
-    const bool whole = status == 0 && (clipFile.temporary.empty() || clipIsWhole(clipFile.temporary, clipFile.target));
+    const int status = closeProcess(clipEncoder);
+    // A regular file written in place (its folder takes no new file) is
+    // checked too; a device or a pipe cannot be looked at again.
+    const std::string& written = clipFile.temporary.empty() ? clipFile.target : clipFile.temporary;
+    const bool whole = status == 0 && (!clipFile.regular || clipIsWhole(written, clipFile.target));
     const bool wrote = finishFileReplacement(clipFile, whole);
+    clearStopCleanup();
     std::printf("[clip] %s %s (%s)\n", wrote ? "wrote" : "FAILED", terminalSafe(options.clipPath).c_str(),
                 renderer.current.description.c_str());
     if (!wrote) exitStatus = 1;

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/capture.h"
 #include "app/music_values.h"
+#include "app/stop_signals.h"
 #include "music/ascii_title.h"
 #include "music/queries.h"
 
@@ -30,7 +31,7 @@ float loadRetryDelay(int failures) {
 }
 
 bool App::frame(double now) {
-    if (glfwWindowShouldClose(window) || quitRequested || captureFinished) return false;
+    if (glfwWindowShouldClose(window) || quitRequested || captureFinished || stopRequested()) return false;
 
     const bool interactive = options.interactive();
     const float dt = interactive ? static_cast<float>(std::min(now - previousTime, double{MAX_FRAME_STEP}))

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/options.h"
+#include "app/stop_signals.h"
 #include "music/platform.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     }
     if (command.options.songs.empty()) command.options.songs.push_back(DEFAULT_PLAYLIST);
 
+    // Ctrl-C and SIGTERM end the run as the window's close button does.
+    catchStopSignals();
     // Never destroyed: the process ends below without running destructors.
     App* app = new App(std::move(command.options));
     const int status = app->run();

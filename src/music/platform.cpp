@@ -6,11 +6,19 @@
 
 #include "music/ascii_title.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
-#else
-#include <unistd.h>
 #endif
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -136,12 +144,55 @@ FILE* readProcess(const std::string& command) {
     return popen((command + " 2>/dev/null").c_str(), "r");
 }
 
-FILE* writeProcess(const std::string& command) {
-    return popen(command.c_str(), "w");
+WritingProcess writeProcess(const std::string& command) {
+    WritingProcess process;
+    int ends[2];
+    if (::pipe(ends) != 0) return process;
+    // Neither end reaches other children; the command gets the read end as its
+    // standard input (dup2 clears the flag there).
+    ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(arguments),
+                                     environ) == 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    if (started) process.input = ::fdopen(ends[1], "w");
+    if (process.input == nullptr) {
+        ::close(ends[1]);
+        if (started) ::waitpid(pid, nullptr, 0);
+        return process;
+    }
+    process.group = pid;
+    return process;
 }
 
 int closeProcess(FILE* pipe) {
     return pclose(pipe);
+}
+
+int closeProcess(WritingProcess& process) {
+    if (process.input == nullptr) return -1;
+    std::fclose(process.input);
+    process.input = nullptr;
+    int status = -1;
+    while (::waitpid(process.group, &status, 0) < 0 && errno == EINTR) {
+    }
+    process.group = -1;
+    return status;
 }
 
 void lineBufferStdout() {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 
 // The folder holding the running program; the working directory when the
 // system cannot tell, an empty path when the path cannot be made canonical.
@@ -40,12 +41,24 @@ int runQuiet(const std::string& command);
 // output; null when it cannot be started.
 FILE* readProcess(const std::string& command);
 
-// Starts `command` with a pipe to its standard input; null when it cannot be started.
-FILE* writeProcess(const std::string& command);
+// A command started with a pipe to its standard input.
+struct WritingProcess {
+    FILE* input = nullptr;  // null when the command could not be started
+    pid_t group = -1;       // its process id, which is also its process group's
+};
 
-// Closes a pipe from readProcess or writeProcess, waits for the command and
-// returns its raw status.
+// Starts `command` through the shell with a pipe to its standard input, in a
+// process group of its own: a Ctrl-C at the terminal reaches this program
+// alone, which ends the command by closing the pipe. SIGPIPE is at its default
+// in the command whatever it is here.
+WritingProcess writeProcess(const std::string& command);
+
+// Closes a pipe from readProcess, waits for the command and returns its raw status.
 int closeProcess(FILE* pipe);
+
+// Closes the pipe to a command from writeProcess, waits for it and returns
+// its raw status (-1 when it never started).
+int closeProcess(WritingProcess& process);
 
 // Flushes standard output at every newline.
 void lineBufferStdout();

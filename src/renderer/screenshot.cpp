@@ -3,7 +3,9 @@
 // and before the buffers are swapped.
 #include <glad/gl.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cerrno>
+#include <new>
 #include <vector>
 
 #include "renderer/png_file.h"
@@ -28,12 +30,18 @@ void Renderer::grabFrame(std::vector<uint8_t>& rgb, int& outWidth, int& outHeigh
 }
 
 bool Renderer::saveScreenshot(const std::string& path) {
+    // The largest window's picture is most of a gigabyte: one buffer, flipped
+    // in place, and a failed allocation is a picture not written.
     const size_t row = static_cast<size_t>(width) * 3;
-    std::vector<uint8_t> pixels(row * height);
-    std::vector<uint8_t> flipped(row * height);
-    readBackBuffer(pixels.data(), width, height);
-    for (int i = 0; i < height; ++i) {
-        std::memcpy(flipped.data() + row * i, pixels.data() + row * (height - 1 - i), row);
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.resize(row * height);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
     }
-    return writeRgbPng(path, flipped.data(), width, height);
+    readBackBuffer(pixels.data(), width, height);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pixels.begin() + row * top, pixels.begin() + row * (top + 1), pixels.begin() + row * bottom);
+    return writeRgbPng(path, pixels.data(), width, height);
 }

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_fixture.h"
@@ -257,6 +260,71 @@ TEST(CaptureProgram, ClipFailures) {
         << broken.out();
     EXPECT_EQ(readFile(out / "broken.mp4"), "an older clip");
     EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"broken.mp4", "leaves-a-broken-file"}));
+}
+
+// Waits until `folder` holds a file whose name starts with `prefix`; false after `seconds`.
+bool waitForFileStarting(const fs::path& folder, const std::string& prefix, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : fileNamesIn(folder))
+            if (name.starts_with(prefix)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Ctrl-C at a terminal (SIGINT to the whole process group) ends a clip's
+// recording as the window's close button does: the encoder, in a group of its
+// own, is not interrupted; the clip is finished, checked and renamed over the
+// older one, whose permissions it keeps, and the run ends with 0. A second
+// signal while the clip is being finished (an encoder that does not end) ends
+// the run at once, with the encoder, and removes the unfinished file.
+TEST(CaptureProgram, StopSignalsEndTheClip) {
+    TempFolder out;
+    const fs::path song = out / "long.wav";
+    writeTestSong(song, 60.0);
+    const fs::path hangs = out / "hangs-at-the-end";
+    writeTextFile(hangs, "#!/bin/sh\ncat >/dev/null\necho $$ > \"$0.pid\"\nexec sleep 600\n");
+    fs::permissions(hangs, fs::perms::owner_all);
+    fs::create_directory(out / "a");
+    fs::create_directory(out / "b");
+    const fs::path older = out / "a" / "clip.mp4";
+    writeTextFile(older, "an older clip");
+    fs::permissions(older, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string clip = "--clip-before 1 --clip-after 60 " + SIZE + SCENE + song.string() + " --clip ";
+    RunningProgram interrupted("exec env " + RUN + clip + older.string());
+    RunningProgram twice("exec env ORVALIS_FFMPEG=" + hangs.string() + " " + RUN + clip + (out / "b/clip.mp4").string());
+
+    // Each signal comes while the clip is being recorded.
+    ASSERT_TRUE(waitForFileStarting(out / "a", ".orv-", PATIENCE)) << interrupted.err();
+    interrupted.sendSignal(SIGINT, true);
+    ASSERT_TRUE(waitForFileStarting(out / "b", ".orv-", PATIENCE)) << twice.err();
+    twice.sendSignal(SIGTERM, false);
+    // The stand-in writes its process id once its standard input is closed.
+    ASSERT_TRUE(waitForFileStarting(out.path(), "hangs-at-the-end.pid", PATIENCE));
+
+    EXPECT_EQ(interrupted.waitForExit(PATIENCE), 0) << interrupted.err();
+    EXPECT_EQ(linesStarting(interrupted.out(), "[clip] wrote " + older.string() + " (").size(), 1u)
+        << interrupted.out();
+    EXPECT_GT(std::stod("0" + probe(older, "format=duration")), 0.0);
+    EXPECT_EQ(fs::status(older).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fileNamesIn(out / "a"), std::vector<std::string>{"clip.mp4"});
+
+    // The stand-in waits with its standard input closed: the second signal ends the run.
+    const pid_t standIn = std::stoi(readFile(out / "hangs-at-the-end.pid"));
+    twice.sendSignal(SIGTERM, false);
+    EXPECT_EQ(twice.waitForExit(PATIENCE), -1);
+    EXPECT_EQ(twice.endingSignal(), SIGTERM);
+    EXPECT_TRUE(fileNamesIn(out / "b").empty());
+    // The stand-in goes with it (gone, or a zombie of a parent that does not reap).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto alive = [&] {
+        const std::string stat = readFile("/proc/" + std::to_string(standIn) + "/stat");
+        return !stat.empty() && stat.find(") Z ") == std::string::npos;
+    };
+    while (alive() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(alive());
 }
 
 TEST(CaptureProgram, RunsThatCannotCapture) {

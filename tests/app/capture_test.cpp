@@ -125,6 +125,9 @@ TEST(ClipCheck, CompleteMp4sHoldTheirIndexAndRunWholeToTheEnd) {
         {"index cut short", whole.substr(0, whole.size() - 1), false},
         {"a stray byte after the last box", whole + "x", false},
         {"a box smaller than its header", box("ftyp", 24) + std::string("\0\0\0\4moov", 8), false},
+        // Size 1 and a 64-bit size of 8: inside its own 16-byte header.
+        {"a 64-bit box smaller than its header",
+         std::string("\0\0\0\1moov\0\0\0\0\0\0\0\x08", 16) + box("moov", 700), false},
         {"not an MP4", "broken", false},
     };
     TempFolder folder;

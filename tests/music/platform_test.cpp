@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -194,12 +195,39 @@ TEST(Processes, ReadProcessGivesStandardOutputOnly) {
 TEST(Processes, WriteProcessFeedsStandardInput) {
     TempFolder tmp;
     const fs::path file = tmp / "it's fed.txt";
-    FILE* pipe = writeProcess("cat > " + shellQuote(file.string()));
-    ASSERT_NE(pipe, nullptr);
-    fputs("hello\nworld\n", pipe);
-    EXPECT_EQ(closeProcess(pipe), 0);
+    WritingProcess process = writeProcess("cat > " + shellQuote(file.string()));
+    ASSERT_NE(process.input, nullptr);
+    fputs("hello\nworld\n", process.input);
+    EXPECT_EQ(closeProcess(process), 0);
+    EXPECT_EQ(process.input, nullptr);
     std::ifstream in(file);
     std::stringstream content;
     content << in.rdbuf();
     EXPECT_EQ(content.str(), "hello\nworld\n");
+}
+
+// The command leads a process group of its own, so that a Ctrl-C at the
+// terminal does not reach it, and takes SIGPIPE at its default although this
+// process ignores it.
+TEST(Processes, WriteProcessRunsInAGroupOfItsOwn) {
+    if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc here";
+    TempFolder tmp;
+    const fs::path file = tmp / "group";
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    // The fifth field of /proc/PID/stat is the process group; SigIgn the ignored signals.
+    WritingProcess process = writeProcess("cat >/dev/null; { echo $$; cut -d' ' -f5 /proc/$$/stat; "
+                                          "grep SigIgn /proc/$$/status | cut -f2; } > " +
+                                          shellQuote(file.string()));
+    std::signal(SIGPIPE, previous);
+    ASSERT_NE(process.input, nullptr);
+    const pid_t group = process.group;
+    EXPECT_EQ(closeProcess(process), 0);
+    std::ifstream in(file);
+    long pid = 0, processGroup = 0;
+    std::string ignored;
+    in >> pid >> processGroup >> ignored;
+    EXPECT_EQ(pid, group);
+    EXPECT_EQ(processGroup, group);
+    EXPECT_NE(processGroup, static_cast<long>(getpgrp()));
+    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << ignored;
 }

@@ -1,14 +1,17 @@
 // Files replaced whole: a PNG reported as written is complete, and a failed
 // write keeps an older file of the name and leaves no temporary file behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -115,7 +118,44 @@ TEST(WholeFile, DevicesAreWrittenInPlace) {
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
     EXPECT_TRUE(writeNoisePng("/dev/null"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    EXPECT_EQ(planFileReplacement("/dev/null").temporary, "");
+    FileReplacement plan;
+    ASSERT_TRUE(startFileReplacement("/dev/null", plan));
+    EXPECT_EQ(plan.temporary, "");
+    EXPECT_FALSE(plan.regular);
+    EXPECT_TRUE(finishFileReplacement(plan, true));
+}
+
+// Names that stand for an open descriptor (/dev/stdout with the output
+// redirected into a file) write where that descriptor writes: what the file
+// held stays, and it stays the same file.
+TEST(WholeFile, DescriptorNamesWriteThroughTheDescriptor) {
+    if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc here";
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        for (const bool append : {true, false}) {
+            TempFolder folder;
+            const fs::path log = folder / "log.txt";
+            writeTextFile(log, "earlier lines\n");
+            struct stat before {};
+            ASSERT_EQ(stat(log.c_str(), &before), 0);
+            // A child whose standard output is the log, opened as ">>" or as ">" after one line was written.
+            const pid_t child = fork();
+            if (child == 0) {
+                const int fd = open(log.c_str(), append ? O_WRONLY | O_APPEND : O_WRONLY);
+                if (!append) lseek(fd, 0, SEEK_END);
+                dup2(fd, 1);
+                _exit(writeNoisePng(name) ? 0 : 1);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+            const std::string text = readFile(log);
+            EXPECT_TRUE(text.starts_with("earlier lines\n\x89PNG")) << name << (append ? " >>" : " >");
+            struct stat after {};
+            ASSERT_EQ(stat(log.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << name;
+            EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"log.txt"}) << name;
+        }
+    }
 }
 
 // A symbolic link keeps pointing at the file it names, which gets the new
@@ -135,14 +175,145 @@ TEST(WholeFile, LinksKeepPointingAtTheirFile) {
               (std::vector<std::string>{"dangling.png", "link.png", "made.png", "real.png"}));
 }
 
-// The temporary name sits beside the target with the target's extension, so
-// that a program choosing a format by extension (ffmpeg) reads it alike.
-TEST(WholeFile, TemporaryNamesKeepFolderAndExtension) {
-    const FileReplacement a = planFileReplacement("/tmp/orv-no-such/clip.mp4");
-    const FileReplacement b = planFileReplacement("/tmp/orv-no-such/clip.mp4");
-    EXPECT_EQ(a.target, "/tmp/orv-no-such/clip.mp4");
-    EXPECT_EQ(fs::path(a.temporary).parent_path(), "/tmp/orv-no-such");
-    EXPECT_EQ(fs::path(a.temporary).extension(), ".mp4");
-    EXPECT_TRUE(fs::path(a.temporary).filename().string().starts_with("clip."));
+// The temporary file is made by the writer itself: new (a name nobody could
+// know in advance, never an existing one), private until finished, beside the
+// target with its extension (ffmpeg picks its format by it) and of a length
+// that does not depend on the target's name, so that a name at the file
+// system's limit can be replaced too. Written through its name, as ffmpeg
+// writes it, it ends with the permissions of the file it replaces.
+TEST(WholeFile, TemporaryFiles) {
+    TempFolder folder;
+    const fs::path clip = folder / "clip.mp4";
+    writeTextFile(clip, "an older clip");
+    fs::permissions(clip, fs::perms::owner_read | fs::perms::owner_write);
+    FileReplacement a, b;
+    ASSERT_TRUE(startFileReplacement(clip.string(), a));
+    ASSERT_TRUE(startFileReplacement(clip.string(), b));
+    EXPECT_EQ(a.target, clip.string());
     EXPECT_NE(a.temporary, b.temporary);
+    for (const FileReplacement* plan : {&a, &b}) {
+        const fs::path temporary = plan->temporary;
+        EXPECT_EQ(temporary.parent_path(), folder.path());
+        EXPECT_EQ(temporary.extension(), ".mp4");
+        EXPECT_TRUE(temporary.filename().string().starts_with(".orv-")) << temporary;
+        EXPECT_EQ(temporary.filename().string().find(std::to_string(getpid())), std::string::npos) << temporary;
+        struct stat info {};
+        ASSERT_EQ(lstat(temporary.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    writeTextFile(a.temporary, "the new clip");
+    EXPECT_TRUE(finishFileReplacement(a, true));
+    EXPECT_FALSE(finishFileReplacement(b, false));
+    EXPECT_EQ(readFile(clip), "the new clip");
+    EXPECT_EQ(fs::status(clip).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"clip.mp4"});
+
+    // Names of any length up to the limit, and an extension too long to keep.
+    for (const std::string& name : {std::string(251, 'a') + ".png", std::string(246, 'c') + ".mp4",
+                                    "x." + std::string(200, 'e')}) {
+        FileReplacement plan;
+        ASSERT_TRUE(startFileReplacement((folder / name).string(), plan)) << name.size();
+        EXPECT_EQ(fs::path(plan.temporary).filename().string().size(),
+                  name.starts_with("x.") ? 21u : 25u) << plan.temporary;
+        EXPECT_TRUE(finishFileReplacement(plan, true));
+        EXPECT_TRUE(writeNoisePng((folder / name).string()));
+    }
+    EXPECT_EQ(fileNamesIn(folder.path()).size(), 4u);
+}
+
+namespace {
+
+// Runs `write` in a child process as an ordinary user (nobody, when the tests
+// run as root, who may write anything): 0 when it returned true, else errno.
+int asOrdinaryUser(bool (*write)(const fs::path& folder), const fs::path& folder) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+        errno = 0;
+        _exit(write(folder) ? 0 : (errno != 0 ? errno : 254));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 253;
+}
+
+} // namespace
+
+// What the user may not write stays as it is, and what they may write is
+// written: a read-only file is refused with "permission denied" whatever its
+// folder; a writable file in a folder that takes no new file is written in
+// place, as any tool writes it.
+TEST(WholeFile, PermissionsAreTheUsersOwn) {
+    struct Case {
+        const char* what;
+        fs::perms folder;
+        fs::perms file;
+        int answer;
+    };
+    const fs::perms all = fs::perms::all, readOnly = fs::perms::owner_read | fs::perms::group_read |
+                                                     fs::perms::others_read;
+    const fs::perms searchable = readOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    const fs::perms readWrite = readOnly | fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const Case cases[] = {
+        {"a read-only file in a writable folder", all, readOnly, EACCES},
+        {"a writable file in a read-only folder", searchable, readWrite, 0},
+        {"a read-only file in a read-only folder", searchable, readOnly, EACCES},
+    };
+    for (const Case& c : cases) {
+        TempFolder outer;
+        fs::permissions(outer.path(), all);
+        const fs::path folder = outer / "folder";
+        fs::create_directory(folder);
+        writeTextFile(folder / "shot.png", "an older picture");
+        fs::permissions(folder / "shot.png", c.file);
+        fs::permissions(folder, c.folder);
+        EXPECT_EQ(asOrdinaryUser([](const fs::path& f) { return writeNoisePng((f / "shot.png").string()); }, folder),
+                  c.answer)
+            << c.what;
+        EXPECT_EQ(readFile(folder / "shot.png").starts_with("\x89PNG"), c.answer == 0) << c.what;
+        EXPECT_EQ(fs::status(folder / "shot.png").permissions(), c.file) << c.what;
+        EXPECT_EQ(fileNamesIn(folder), std::vector<std::string>{"shot.png"}) << c.what;
+        fs::permissions(folder, all);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORV_UNDER_SANITIZER 1
+#endif
+
+// An encoder that runs out of memory (the largest window's picture under a
+// memory limit) fails like any unwritable picture, never crashes, and leaves
+// the older picture alone.
+TEST(WholeFile, AnEncoderOutOfMemoryFails) {
+#ifdef ORV_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizers reserve more address space than a limit allows";
+#else
+    TempFolder folder;
+    const fs::path picture = folder / "big.png";
+    writeTextFile(picture, "an older picture");
+    const pid_t child = fork();
+    if (child == 0) {
+        // 2048 x 2048 pixels of noise: 12 MB, which no encoding shrinks.
+        std::vector<uint8_t> rgb(2048 * 2048 * 3);
+        uint32_t x = 12345;
+        for (uint8_t& byte : rgb) byte = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+        // Room for the encoder's filtered copy of the pixels, not for its output.
+        long sizeKb = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("VmSize:")) sizeKb = std::atol(line.c_str() + 7);
+        const rlim_t bytes = static_cast<rlim_t>(sizeKb) * 1024 + 20 * 1024 * 1024;
+        rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+        const bool written = writeRgbPng(picture.string(), rgb.data(), 2048, 2048);
+        _exit(written ? 0 : errno == ENOMEM ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(picture), "an older picture");
+    EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"big.png"});
+#endif
 }

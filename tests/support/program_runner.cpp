@@ -40,6 +40,7 @@ bool RunningProgram::reap(bool block) {
     if (waitpid(child, &raw, block ? 0 : WNOHANG) != child) return false;
     running = false;
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    signalled = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
     return true;
 }
 
@@ -71,6 +72,10 @@ void RunningProgram::stop() {
     kill(-child, SIGKILL);
     reap(true);
     status = -1;
+}
+
+void RunningProgram::sendSignal(int signal, bool wholeGroup) {
+    if (running) kill(wholeGroup ? -child : child, signal);
 }
 
 std::string RunningProgram::out() const {

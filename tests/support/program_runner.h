@@ -25,6 +25,12 @@ public:
     // by itself within `seconds` (it is stopped then) or ended by a signal.
     int waitForExit(double seconds);
     void stop();
+    // Sends `signal` to the program's whole process group, as a terminal's
+    // Ctrl-C does, or to the shell's process alone (the program itself when
+    // the command starts with exec).
+    void sendSignal(int signal, bool wholeGroup);
+    // The signal that ended the program, 0 when it exited or still runs.
+    int endingSignal() const { return signalled; }
 
     std::string out() const;
     std::string err() const;
@@ -36,6 +42,7 @@ private:
     pid_t child = -1;
     bool running = false;
     int status = -1;
+    int signalled = 0;
 };
 
 // Runs `command` to its end (stopped after `seconds`): the exit status, with
