@@ -1,5 +1,7 @@
 #include "music/video_site.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,6 +119,27 @@ bool forEachLine(FILE* file, bool takeCutLastLine, OnLine&& onLine) {
         onLine(line);
     }
     return !std::ferror(file);
+}
+
+// A stream on `path` when it is a regular file; null otherwise, with `missing`
+// telling that there is no such file. The open itself never waits (a FIFO
+// without a writer would) and the type is checked on what was opened, so a
+// FIFO, a device or a link to one, whose reading may never end, is not read.
+FilePtr openRegularFile(const fs::path& path, bool& missing) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    missing = fd < 0 && errno == ENOENT;
+    if (fd < 0) return nullptr;
+    struct stat info;
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    // From here on it reads as any file opened the plain way.
+    const int flags = regular ? fcntl(fd, F_GETFL) : -1;
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FilePtr file(fdopen(fd, "rb"));
+    if (!file) close(fd);
+    return file;
 }
 
 // The text before the first tab, or the whole line.
@@ -237,7 +260,8 @@ std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bo
     const std::string ytdlp = findYtDlp();
     if (ytdlp.empty()) {
         if (!quiet)
-            std::fprintf(stderr, "[youtube] yt-dlp not found: install it (e.g. `pipx install yt-dlp`) to play %s\n",
+            std::fprintf(stderr, "[youtube] yt-dlp not found: install it (Debian's `yt-dlp` package, or "
+                                 "`ORVALIS_YTDLP` naming it) to play %s\n",
                          terminalSafe(address).c_str());
         return {};
     }
@@ -248,9 +272,16 @@ std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bo
     FILE* pipe = readProcess(command);
     if (!pipe) return {};
     PipeGuard guard(pipe);
+    bool listed = false;
+    std::vector<std::string> entries = readListing(pipe, listed);
+    ok = guard.close() == 0 && listed;
+    return entries;
+}
+
+std::vector<std::string> readListing(FILE* output, bool& ok) {
     std::vector<std::string> entries;
     // yt-dlp's last line counts even without its newline.
-    forEachLine(pipe, true, [&](std::string_view line) {
+    const bool read = forEachLine(output, true, [&](std::string_view line) {
         const std::string_view id = idOfLine(line);
         const std::string_view title = id.size() < line.size() ? line.substr(id.size() + 1) : id;
         if (!isValidId(id) || title == "[Private video]" || title == "[Deleted video]") return;
@@ -258,7 +289,9 @@ std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bo
         entry.append(id).append("\t").append(title);
         entries.push_back(std::move(entry));
     });
-    ok = guard.close() == 0 && !entries.empty();
+    // After a read error the entries are part of the listing at most: caching
+    // them would drop the rest of the playlist until the next good listing.
+    ok = read && !entries.empty();
     return entries;
 }
 
@@ -270,9 +303,10 @@ std::vector<std::string> readListFile(const fs::path& path) {
 std::vector<std::string> readListFile(const fs::path& path, bool& unreadable) {
     unreadable = false;
     std::vector<std::string> entries;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    bool missing = false;
+    FilePtr file = openRegularFile(path, missing);
     if (!file) {
-        unreadable = errno != ENOENT;  // a missing list is simply not cached yet
+        unreadable = !missing;  // a missing list is simply not cached yet
         return entries;
     }
     // A last line without its newline was cut short (a full disk, a killed
@@ -284,7 +318,7 @@ std::vector<std::string> readListFile(const fs::path& path, bool& unreadable) {
         entries.push_back(std::move(entry));
     });
     if (!read) {
-        // A folder in the list's place, or a failing disk: no list rather than part of one.
+        // A failing disk: no list rather than part of one.
         unreadable = true;
         entries.clear();
     }

@@ -3,6 +3,7 @@
 // and the cache keeps (one id<TAB>title line per video, in a .tsv per address).
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,17 +48,23 @@ std::filesystem::path listsDir();
 // cache that cannot be read or replaced is named once on standard error.
 std::vector<std::string> playlistEntries(const std::string& address);
 
-// Lists an address with yt-dlp. `ok` tells whether yt-dlp succeeded and listed
-// at least one video; `quiet` keeps the messages back. Its lines are read as
-// the list file's, but a last line without its newline counts.
+// Lists an address with yt-dlp. `ok` tells whether yt-dlp succeeded and its
+// listing was read whole and named at least one video (readListing); `quiet`
+// keeps the messages back.
 std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bool& ok);
 
-// The video entries of a list file; none when it cannot be opened or read.
+// The video entries of a yt-dlp listing read from `output` to its end. Its
+// lines are read as the list file's, but a last line without its newline
+// counts. `ok` tells that there was no read error and at least one video.
+std::vector<std::string> readListing(FILE* output, bool& ok);
+
+// The video entries of a list file; none when it cannot be opened or read, or
+// is not a regular file (a FIFO or a device may never end).
 // Lines are read at most 2047 bytes at a time: a longer line counts as
 // several. A last line without its newline was cut short and is ignored.
 std::vector<std::string> readListFile(const std::filesystem::path& path);
-// The same; `unreadable` tells that the file is there but cannot be opened or
-// read (a missing file is not unreadable).
+// The same; `unreadable` tells that something is there but cannot be opened or
+// read or is no regular file (a missing file is not unreadable).
 std::vector<std::string> readListFile(const std::filesystem::path& path, bool& unreadable);
 
 // Replaces a list file with `entries` through a temporary file, so that a

@@ -2,10 +2,16 @@
 // with the yt-dlp stand-in in a sandbox of its own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "music/library.h"
@@ -73,6 +79,39 @@ Captured capturedPlaylistEntries(const std::string& address) {
     c.out = out.finish();
     c.err = err.finish();
     return c;
+}
+
+// capturedPlaylistEntries in a child process, so that a call that never
+// returns fails the test instead of hanging it: nothing when the child has not
+// ended after a minute (it is killed then). The child leaves what it saw in
+// `folder`.
+std::optional<Captured> capturedPlaylistEntriesInChild(const std::string& address, const fs::path& folder) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const Captured run = capturedPlaylistEntries(address);
+        std::string entries;
+        for (const std::string& entry : run.entries) entries += entry + "\n";
+        writeTextFile(folder / "entries", entries);
+        writeTextFile(folder / "out", run.out);
+        writeTextFile(folder / "err", run.err);
+        _exit(0);
+    }
+    if (child < 0) return std::nullopt;
+    int status = 0;
+    if (!waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 60)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return std::nullopt;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    Captured run;
+    std::istringstream entries(readFile(folder / "entries"));
+    for (std::string entry; std::getline(entries, entry);) run.entries.push_back(entry);
+    run.out = readFile(folder / "out");
+    run.err = readFile(folder / "err");
+    return run;
 }
 
 const std::string ID64 = std::string(64, 'a');
@@ -289,6 +328,33 @@ TEST(ListPlaylist, LineRulesAndStatus) {
     }
 }
 
+// A read error part way through yt-dlp's output fails the listing, so that
+// the lines before it are neither cached nor taken for the whole playlist.
+// Here the reads are a pipe's that may not wait: once the lines are read, the
+// next read fails (EAGAIN) while the writing end is open.
+TEST(ReadListing, AReadErrorFailsTheListing) {
+    for (bool readError : {false, true}) {
+        SCOPED_TRACE(readError ? "read error" : "whole listing");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const std::string listing = "one\tOne\ntwo\tTwo\n";
+        ASSERT_EQ(write(ends[1], listing.data(), listing.size()), static_cast<ssize_t>(listing.size()));
+        if (readError) {
+            ASSERT_EQ(fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
+        } else {
+            close(ends[1]);
+        }
+        FILE* output = fdopen(ends[0], "rb");
+        ASSERT_NE(output, nullptr);
+        bool ok = readError;
+        const std::vector<std::string> entries = readListing(output, ok);
+        EXPECT_EQ(entries, (std::vector<std::string>{"ytdl:one\tOne", "ytdl:two\tTwo"}));
+        EXPECT_EQ(ok, !readError);
+        std::fclose(output);
+        if (readError) close(ends[1]);
+    }
+}
+
 TEST(PlaylistEntries, ListsAnUncachedAddressAndCachesTheList) {
     const struct {
         std::string address, normalized, listing, key;
@@ -333,25 +399,46 @@ TEST(PlaylistEntries, AFailedListingWritesNothing) {
         EXPECT_TRUE(run.entries.empty());
         EXPECT_EQ(run.out, "[youtube] 0 songs\n");
         EXPECT_EQ(run.err,
-                  "[youtube] yt-dlp not found: install it (e.g. `pipx install yt-dlp`) to play " + PLAYLIST + "PLx\n");
+                  "[youtube] yt-dlp not found: install it (Debian's `yt-dlp` package, or `ORVALIS_YTDLP` naming it) "
+                  "to play " +
+                      PLAYLIST + "PLx\n");
     }
 }
 
-// A folder where the list file belongs can be neither read nor replaced: one
-// line names it, whether the listing then works or not.
+// Something other than a regular file where the list file belongs is not
+// read: a folder cannot be, a FIFO would wait for a writer and a device may
+// never end. One line names it, whether the listing then works or not. Each
+// call runs in a child process, so that one that never returns fails.
 TEST(PlaylistEntries, AnUnusableListCacheIsNamedOnce) {
-    for (int status : {0, 1}) {
-        VideoSiteSandbox sandbox;
-        const fs::path path = listsDir() / "list-PLf.tsv";
-        fs::create_directories(path / "inside");
-        sandbox.env.set("STANDIN_LIST", "one\tOne\n");
-        sandbox.env.set("STANDIN_STATUS", std::to_string(status));
-        const Captured run = capturedPlaylistEntries(PLAYLIST + "PLf");
-        EXPECT_EQ(run.err, "[youtube] cannot use the list cache " + path.string() + ": listing it every time\n");
-        EXPECT_EQ(run.entries, (std::vector<std::string>{"ytdl:one\tOne"}));
-        EXPECT_EQ(run.out, "[youtube] listing " + PLAYLIST + "PLf ...\n[youtube] 1 songs\n");
-        EXPECT_TRUE(fs::is_directory(path / "inside"));
-        EXPECT_EQ(namesIn(listsDir()), (std::vector<std::string>{"list-PLf.tsv"}));
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    } kinds[] = {
+        {"a folder", [](const fs::path& path) { fs::create_directories(path / "inside"); }},
+        {"a FIFO", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+    };
+    for (const auto& kind : kinds) {
+        for (int status : {0, 1}) {
+            SCOPED_TRACE(std::string(kind.what) + ", listing status " + std::to_string(status));
+            VideoSiteSandbox sandbox;
+            const fs::path path = listsDir() / "list-PLf.tsv";
+            kind.make(path);
+            sandbox.env.set("STANDIN_LIST", "one\tOne\n");
+            sandbox.env.set("STANDIN_STATUS", std::to_string(status));
+            const std::optional<Captured> run = capturedPlaylistEntriesInChild(PLAYLIST + "PLf", sandbox.root());
+            if (!run) {
+                ADD_FAILURE() << "the call did not return";
+                continue;
+            }
+            EXPECT_EQ(run->err, "[youtube] cannot use the list cache " + path.string() + ": listing it every time\n");
+            EXPECT_EQ(run->entries, (std::vector<std::string>{"ytdl:one\tOne"}));
+            EXPECT_EQ(run->out, "[youtube] listing " + PLAYLIST + "PLf ...\n[youtube] 1 songs\n");
+            if (kind.what == std::string("a folder")) {
+                EXPECT_TRUE(fs::is_directory(path / "inside"));
+            }
+            EXPECT_EQ(namesIn(listsDir()), (std::vector<std::string>{"list-PLf.tsv"}));
+        }
     }
 }
 
