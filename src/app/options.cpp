@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/terminal_text.h"
+
 namespace {
 
 const char* skipSpace(const char* s) {
@@ -72,7 +74,8 @@ void readSize(const std::string& text, int& width, int& height) {
 }
 
 void reportBadValue(const std::string& option, const std::string& value) {
-    std::fprintf(stderr, "[app] ignoring bad value for %s: '%s'\n", option.c_str(), value.c_str());
+    std::fprintf(stderr, "[app] ignoring bad value for %s: '%s'\n", terminalSafe(option).c_str(),
+                 terminalSafe(value).c_str());
 }
 
 } // namespace

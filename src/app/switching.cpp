@@ -125,7 +125,8 @@ void App::chooseRunScene(const SongTraits& traits, uint64_t seed) {
             baseScene = std::move(scene);
             return;
         }
-        std::fprintf(stderr, "[app] bad scene code '%s', using a random scene\n", options.sceneCode.c_str());
+        std::fprintf(stderr, "[app] bad scene code '%s', using a random scene\n",
+                     terminalSafe(options.sceneCode).c_str());
         // Reported once: later songs draw their scenes.
         options.sceneCode.clear();
     }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "game/terminal_text.h"
+
 namespace {
 
 // The fields the text names, in writing and matching order (HUE and PARTICLES 2
@@ -61,7 +63,7 @@ SceneOptionTable parseSceneOptionText(std::string_view text) {
         start = end + 1;
         if (line.empty()) continue;
         if (!applyLine(table, line)) {
-            std::fprintf(stderr, "[scene options] unknown option '%s'\n", line.c_str());
+            std::fprintf(stderr, "[scene options] unknown option '%s'\n", terminalSafe(line).c_str());
         }
     }
     return table;

@@ -1,6 +1,7 @@
 // The scene viewer program: reads the command line, then runs one ViewerState
 // with the source root compiled into this program.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@ int main(int argc, char** argv) {
     if (command.randomCodes >= 0) {
         // The codes respect the switched-off options of the source tree.
         loadSceneOptionsFile(ORV_SOURCE_ROOT);
-        writeRandomSceneCodes(stdout, command.randomCodes);
+        if (const int error = writeRandomSceneCodes(stdout, command.randomCodes); error != 0) {
+            std::fprintf(stderr, "[orvaview] could not write the codes: %s\n", std::strerror(error));
+            return 1;
+        }
     }
     std::fputs(command.out.c_str(), stdout);
     std::fputs(command.err.c_str(), stderr);

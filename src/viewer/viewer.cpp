@@ -126,7 +126,8 @@ int ViewerState::startUp() {
             code = parsed;
             applyScene(0.01f);
         } else {
-            std::fprintf(stderr, "[orvaview] bad scene code '%s', using a random scene\n", options.code.c_str());
+            std::fprintf(stderr, "[orvaview] bad scene code '%s', using a random scene\n",
+                         terminalSafe(options.code).c_str());
             newScene();
         }
     }

@@ -11,6 +11,7 @@
 
 #include "game/scene_code.h"
 #include "game/scene_generator.h"
+#include "game/terminal_text.h"
 #include "music/sections.h"
 
 namespace {
@@ -91,7 +92,7 @@ ViewerCommand parseViewerCommandLine(const std::vector<std::string>& arguments) 
             const std::string value = nextArg();
             const int section = sectionNamed(value);
             if (section < 0) {
-                command.err = "unknown section '" + value + "'\n";
+                command.err = "unknown section '" + terminalSafe(value) + "'\n";
                 command.exitStatus = 1;
                 return command;
             }
@@ -136,11 +137,16 @@ uint64_t freshSeed() {
            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-void writeRandomSceneCodes(std::FILE* out, int n) {
+int writeRandomSceneCodes(std::FILE* out, int n) {
     std::mt19937_64 rng(freshSeed());
+    errno = 0;
     // A closed pipe (the reader had enough) ends the drawing.
     for (int k = 0; k < n && !std::ferror(out); ++k) {
         std::fputs(sceneCodeString(drawSceneCode(SongTraits{}, rng())).c_str(), out);
         std::fputc('\n', out);
     }
+    // The last codes are still buffered: a full disk or a closed descriptor
+    // may show only when they are written.
+    if (std::fflush(out) == 0 && !std::ferror(out)) return 0;
+    return errno != 0 ? errno : EIO;
 }

@@ -42,4 +42,6 @@ uint64_t freshSeed();
 // Writes n scene codes drawn from neutral traits with fresh seeds, one per
 // line, each as it is drawn (any n prints at once, in little memory),
 // respecting the switched-off options of the table. Stops when `out` fails.
-void writeRandomSceneCodes(std::FILE* out, int n);
+// 0 when every code reached the stream (it is flushed at the end), else the
+// errno of the write that failed.
+int writeRandomSceneCodes(std::FILE* out, int n);

@@ -57,8 +57,11 @@ TEST_F(HudFixture, ScaleFollowsTheFramebufferHeight) {
         EXPECT_NEAR(doubled[k].y, 2 * normal[k].y, 0.01f) << normal[k].text;
     }
     sized(1280, 720);  // lower than 900: the scale stays 1
-    EXPECT_FLOAT_EQ(find(build(), "A Song")->size, 2.2f);
-    EXPECT_FLOAT_EQ(find(build(), "A Song")->y, 24.0f);
+    const std::vector<HudText> small = build();
+    const HudText* title = find(small, "A Song");
+    ASSERT_NE(title, nullptr);
+    EXPECT_FLOAT_EQ(title->size, 2.2f);
+    EXPECT_FLOAT_EQ(title->y, 24.0f);
 }
 
 TEST_F(HudFixture, SongTitleAndTempo) {
@@ -70,13 +73,18 @@ TEST_F(HudFixture, SongTitleAndTempo) {
     for (const Case c : {Case{0.5f, ss(0.5f)}, {6.9f, 1.0f}, {7.0f, 0.35f}}) {
         app->playTime = c.playTime;
         const std::vector<HudText> texts = build();
-        EXPECT_FLOAT_EQ(find(texts, "A Song")->alpha, c.alpha) << c.playTime;
+        const HudText* title = find(texts, "A Song");
+        ASSERT_NE(title, nullptr) << c.playTime;
+        EXPECT_FLOAT_EQ(title->alpha, c.alpha) << c.playTime;
         const HudText* tempo = find(texts, "120 BPM   ");
         ASSERT_NE(tempo, nullptr);
         EXPECT_FLOAT_EQ(tempo->alpha, 0.7f * c.alpha);
         EXPECT_TRUE(tempo->accent);
     }
-    EXPECT_EQ(find(build(), "INTRO")->y, 900.0f - 80.0f);  // the section at the song clock
+    const std::vector<HudText> texts = build();
+    const HudText* section = find(texts, "INTRO");
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->y, 900.0f - 80.0f);  // the section at the song clock
 }
 
 TEST_F(HudFixture, WithoutASong) {
@@ -108,8 +116,11 @@ TEST_F(HudFixture, NumbersBesideTheBoard) {
     ASSERT_TRUE(app->game.gameOver);
     app->stepGame(FRAME);
     app->game.restart();
-    EXPECT_EQ(find(build(), "BEST")->alpha, 0.5f);
-    EXPECT_NE(find(build(), "1200"), nullptr);
+    const std::vector<HudText> afterGameOver = build();
+    const HudText* best = find(afterGameOver, "BEST");
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->alpha, 0.5f);
+    EXPECT_NE(find(afterGameOver, "1200"), nullptr);
     struct Case {
         int lines;
         const char* level;
@@ -119,6 +130,7 @@ TEST_F(HudFixture, NumbersBesideTheBoard) {
         const std::vector<HudText> texts = build();
         const auto label = std::find_if(texts.begin(), texts.end(), [](const HudText& t) { return t.text == "LEVEL"; });
         ASSERT_NE(label, texts.end());
+        ASSERT_NE(label + 1, texts.end());
         EXPECT_EQ((label + 1)->text, c.level) << c.lines;
     }
 }
@@ -150,7 +162,10 @@ TEST_F(HudFixture, HelpLines) {
     app->input.usingGamepad = false;
     app->helpVisible = true;
     app->helpTime = 1.0f;
-    EXPECT_FLOAT_EQ(find(build(), "MOVE  ARROWS")->alpha, 0.3f);
+    texts = build();
+    const HudText* fading = find(texts, "MOVE  ARROWS");
+    ASSERT_NE(fading, nullptr);
+    EXPECT_FLOAT_EQ(fading->alpha, 0.3f);
     app->helpTime = 0.03f;
     EXPECT_EQ(find(build(), "MOVE  ARROWS"), nullptr);  // 0.009: too faint
 }
@@ -180,12 +195,22 @@ TEST_F(HudFixture, BannersFirstFrames) {
     app->seekBannerTime = 1.5f;
     app->songClock = 75.0;
     const std::vector<HudText> texts = build(FRAME);
-    EXPECT_NEAR(find(texts, "SLOW MOTION")->alpha, 4 * FRAME * 0.75f, 1e-5f);
-    EXPECT_NEAR(find(texts, "QUAD")->alpha, 0.9f * 5 * FRAME, 1e-5f);
-    EXPECT_NEAR(find(texts, "+1200")->alpha, 0.75f * 5 * FRAME, 1e-5f);
-    EXPECT_NEAR(find(texts, "LEVEL 1")->alpha, 4 * FRAME * 0.8f, 1e-5f);
-    EXPECT_EQ(find(texts, "COULD NOT LOAD Bad Song, TRYING ANOTHER SONG")->alpha, 1.0f);
-    EXPECT_EQ(find(texts, "1:15  DROP")->alpha, 1.0f);
+    const struct {
+        const char* start;
+        float alpha;
+    } banners[] = {
+        {"SLOW MOTION", 4 * FRAME * 0.75f},
+        {"QUAD", 0.9f * 5 * FRAME},
+        {"+1200", 0.75f * 5 * FRAME},
+        {"LEVEL 1", 4 * FRAME * 0.8f},
+        {"COULD NOT LOAD Bad Song, TRYING ANOTHER SONG", 1.0f},
+        {"1:15  DROP", 1.0f},
+    };
+    for (const auto& banner : banners) {
+        const HudText* text = find(texts, banner.start);
+        ASSERT_NE(text, nullptr) << banner.start;
+        EXPECT_NEAR(text->alpha, banner.alpha, 1e-5f) << banner.start;
+    }
 }
 
 TEST_F(HudFixture, TimersCountDownOncePerCallAndStopAtZero) {

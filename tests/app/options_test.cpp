@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app_fixture.h"
+#include "hostile_title.h"
+#include "song_fixture.h"
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -174,6 +178,28 @@ TEST(CommandLine, MalformedNumbers) {
         EXPECT_EQ(o.clipBefore, 4.0f);
         EXPECT_EQ(o.clipAfter, 6.0f);
         EXPECT_EQ(o.songs, Args{"song.wav"});  // the value was consumed
+    }
+}
+
+// What a person typed reaches the log lines with what would act on a terminal
+// as "?" and its UTF-8 as it is. A scene code is read when the first song's
+// scene is chosen.
+TEST(CommandLine, TypedValuesPrintTerminalSafe) {
+    const struct {
+        Args args;
+        std::string line;
+    } cases[] = {
+        {{"--seed", "\x1b[31m\u00e9"}, "[app] ignoring bad value for --seed: '?[31m\u00e9'\n"},
+        {{"--clip-after", HOSTILE_TITLE}, "[app] ignoring bad value for --clip-after: '" + HOSTILE_TITLE_PRINTED + "'\n"},
+        {{"--scene", "zz\x1b[31m\u00e9"}, "[app] bad scene code 'zz?[31m\u00e9', using a random scene\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const Options o = parse(c.args);
+        if (!o.sceneCode.empty()) windowlessApp(o)->playTrack(trackWith(steadyAnalysis(120.0f, 60.0), 60.0, "one"));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.line), std::string::npos) << err;
+        EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
     }
 }
 

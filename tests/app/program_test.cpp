@@ -114,7 +114,9 @@ TEST(Program, TestSkipAndFrameRate) {
     ASSERT_TRUE(game.waitForOutput("[test] skip pressed (next ready: yes)\n", PATIENCE)) << game.out() << game.err();
     ASSERT_TRUE(game.waitForOutput("[fps] ", PATIENCE)) << game.out();
     game.stop();
-    const std::string fps = linesAfter(game.out(), "[fps] ").front();
+    const std::vector<std::string> fpsLines = linesAfter(game.out(), "[fps] ");
+    ASSERT_FALSE(fpsLines.empty()) << game.out();
+    const std::string fps = fpsLines.front();
     EXPECT_NE(fps.find(" fps ("), std::string::npos);
     EXPECT_TRUE(fps.ends_with(" ms/frame)"));
     EXPECT_EQ(game.err().find("[audio]"), std::string::npos);  // the dummy device plays

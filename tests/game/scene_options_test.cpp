@@ -128,6 +128,20 @@ TEST_F(SceneOptions, ReportsUnknownLines) {
     EXPECT_EQ(switchedOffCount(sceneOptionTable()), 1u);
 }
 
+// A line read from the file prints with what would act on a terminal as "?"
+// and its UTF-8 as it is (upper-casing leaves bytes past ASCII alone).
+TEST_F(SceneOptions, ReportsUnknownLinesTerminalSafe) {
+    const struct {
+        std::string line, printed;
+    } cases[] = {
+        {"mood \x1b[31mdusk", "MOOD ?[31MDUSK"},
+        {"palette caf\u00e9\tnoir", "PALETTE CAF\u00e9?NOIR"},
+        {"frame \xc2\x9b" "2J\x7f", "FRAME ?2J?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseCapturingErrors(c.line + "\n"), "[scene options] unknown option '" + c.printed + "'\n");
+}
+
 TEST_F(SceneOptions, RandomTablesSurviveFormatAndParse) {
     uint64_t state = 77;
     for (int round = 0; round < 50; ++round) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
 #include "music/sections.h"
 #include "viewer/viewer.h"
 
@@ -62,6 +66,8 @@ TEST(ViewerCommandLine, EndingsAndTheirTexts) {
         {{"--section", "refrain"}, 1, "", "unknown section 'refrain'\n"},
         {{"--section", "drop", "--section", "refrain"}, 1, "", "unknown section 'refrain'\n"},
         {{"--section"}, 1, "", "unknown section ''\n"},
+        // What would act on a terminal prints as "?", UTF-8 as it is.
+        {{"--section", "\x1b[31mdrop\u00e9"}, 1, "", "unknown section '?[31mdrop\u00e9'\n"},
         {{"-x"}, 1, usage, ""},
         {{"--size", "1x1", "--help", "-x"}, 0, usage, ""},
         {{"-h"}, 0, usage, ""},
@@ -133,6 +139,30 @@ TEST(ViewerCommandLine, Numbers) {
     EXPECT_EQ(parseViewerCommandLine({"--select", "-99999999999"}).options.select, -2147483647 - 1);
     EXPECT_EQ(parseViewerCommandLine({"--size", "640x0"}).options.height, 900);
     EXPECT_EQ(parseViewerCommandLine({"--size", "640"}).options.width, 640);
+}
+
+// The codes tell whether they reached their stream: buffered codes that a full
+// device refuses show at the final flush, a stream that cannot be written at
+// its first code.
+TEST(ViewerCommandLine, RandomCodesReportTheirStream) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(writeRandomSceneCodes(file, 5), 0);
+    EXPECT_EQ(std::ftell(file), 5 * 23);  // 22 characters and a newline each
+    std::fclose(file);
+
+    struct Case {
+        const char* path;
+        const char* mode;
+        int error;
+    };
+    for (const Case c : {Case{"/dev/full", "w", ENOSPC}, Case{"/dev/null", "r", EBADF}}) {
+        if (!std::filesystem::exists(c.path)) continue;
+        std::FILE* stream = std::fopen(c.path, c.mode);
+        ASSERT_NE(stream, nullptr) << c.path;
+        EXPECT_EQ(writeRandomSceneCodes(stream, 5), c.error) << c.path;
+        std::fclose(stream);
+    }
 }
 
 } // namespace

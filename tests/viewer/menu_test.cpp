@@ -84,6 +84,7 @@ TEST_F(MenuTest, SwitchedOffAndPinnedValues) {
     EXPECT_FLOAT_EQ(row.strike->r, 0.92f);
     ASSERT_NE(row.onOffPanel, nullptr);
     EXPECT_TRUE(row.onOffPanel->ownColor);
+    ASSERT_NE(row.valueText, nullptr);
     EXPECT_FLOAT_EQ(row.valueText->alpha, 0.45f);
     EXPECT_TRUE(row.valueText->accent);
     ASSERT_NE(row.pinHead, nullptr);

@@ -3,8 +3,15 @@
 // source root, and both shot modes under Xvfb.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +22,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #pragma GCC diagnostic push
@@ -108,25 +116,142 @@ TEST(ViewerProgram, WithoutADisplay) {
     EXPECT_TRUE(out.starts_with(expectedStart));
 }
 
+// A program whose standard output the test reads through a pipe, in a process
+// group of its own; stopped (the whole group) when it still runs at the end.
+class PipedProgram {
+public:
+    // Starts the shell command line through bash, with SIGPIPE at its default.
+    explicit PipedProgram(const std::string& command) {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        child = fork();
+        if (child == 0) {
+            setpgid(0, 0);
+            signal(SIGPIPE, SIG_DFL);
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+            execl("/bin/bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        reader = ends[0];
+        if (child < 0) closeReader();
+    }
+    ~PipedProgram() {
+        closeReader();
+        if (child > 0 && !ended) {
+            kill(-child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+    PipedProgram(const PipedProgram&) = delete;
+    PipedProgram& operator=(const PipedProgram&) = delete;
+
+    pid_t pid() const { return child; }
+
+    // The first line (with its newline), or "" when none came within
+    // `seconds` or the output ended first.
+    std::string firstLine(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        std::string text;
+        while (reader >= 0 && text.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return "";
+            pollfd ready = {reader, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(reader, buffer, sizeof buffer);
+            if (n <= 0) return "";
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        return text.substr(0, text.find('\n') + 1);
+    }
+
+    // The reader has had enough.
+    void closeReader() {
+        if (reader >= 0) close(reader);
+        reader = -1;
+    }
+
+    // Waits for the program to end: its raw wait status, or -1 when it still
+    // ran after `seconds` (it is stopped then).
+    int waitForEnd(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (child > 0 && !ended) {
+            int raw = 0;
+            if (waitpid(child, &raw, WNOHANG) == child) {
+                ended = true;
+                return raw;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+private:
+    pid_t child = -1;
+    int reader = -1;
+    bool ended = false;
+};
+
+// Deadlines only end runs that hang: a program that holds its codes until the
+// end prints nothing before this.
+constexpr double PATIENCE = 60.0;
+const std::string MANY_CODES = "exec env -u DISPLAY " + VIEWER + " --random-codes 100000000";
+
 // A hundred million codes start printing at once: the first line comes while
 // the program still draws, in little memory (all the codes would take 2.3 GB).
+// When the reader stops, a closed pipe ends the program: by SIGPIPE, or, with
+// SIGPIPE ignored, by the failed write (status 1, said on standard error).
 TEST(ViewerProgram, RandomCodesPrintAsTheyAreDrawn) {
-    // The shell prints its process id, which the viewer keeps through exec.
-    const std::string command = "echo $$; exec env -u DISPLAY " + VIEWER + " --random-codes 100000000";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char pid[32] = {}, code[64] = {};
-    const bool read = std::fgets(pid, sizeof pid, pipe) != nullptr && std::fgets(code, sizeof code, pipe) != nullptr;
-    // Its peak memory while it still runs, in kB.
-    long peakKb = -1;
-    std::ifstream status("/proc/" + std::string(pid, std::strcspn(pid, "\n")) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:")) peakKb = std::atol(line.c_str() + 6);
-    pclose(pipe);  // the program ends at its next write to the closed pipe
-    ASSERT_TRUE(read);
-    EXPECT_TRUE(std::regex_match(std::string(code), std::regex("[0-9a-f]{22}\n"))) << code;
-    EXPECT_GT(peakKb, 0);
-    EXPECT_LT(peakKb, 500'000);
+    {
+        PipedProgram viewer(MANY_CODES);
+        ASSERT_GT(viewer.pid(), 0);
+        const std::string code = viewer.firstLine(PATIENCE);
+        ASSERT_TRUE(std::regex_match(code, std::regex("[0-9a-f]{22}\n"))) << "no code within the deadline: " << code;
+        // Its peak memory while it still runs, in kB (bash has exec'd it).
+        long peakKb = -1;
+        std::ifstream status("/proc/" + std::to_string(viewer.pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("VmHWM:")) peakKb = std::atol(line.c_str() + 6);
+        EXPECT_GT(peakKb, 0);
+        EXPECT_LT(peakKb, 500'000);
+        viewer.closeReader();
+        const int raw = viewer.waitForEnd(PATIENCE);
+        ASSERT_NE(raw, -1) << "still drawing after the reader closed";
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGPIPE) << raw;
+    }
+    TempFolder folder;
+    const fs::path err = folder / "err";
+    PipedProgram viewer("trap '' PIPE; " + MANY_CODES + " 2>" + err.string());
+    ASSERT_GT(viewer.pid(), 0);
+    ASSERT_TRUE(std::regex_match(viewer.firstLine(PATIENCE), std::regex("[0-9a-f]{22}\n")));
+    viewer.closeReader();
+    const int raw = viewer.waitForEnd(PATIENCE);
+    ASSERT_NE(raw, -1) << "still drawing after the reader closed";
+    ASSERT_TRUE(WIFEXITED(raw)) << raw;
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(readFile(err), "[orvaview] could not write the codes: " + std::string(std::strerror(EPIPE)) + "\n");
+}
+
+// Codes that cannot be written end the program with 1 and say why: a device
+// that reports a full disk, a closed standard output.
+TEST(ViewerProgram, RandomCodesThatCannotBeWritten) {
+    struct Case {
+        const char* redirection;
+        int error;
+    };
+    for (const Case c : {Case{" >/dev/full", ENOSPC}, Case{" >&-", EBADF}}) {
+        if (c.error == ENOSPC && !fs::exists("/dev/full")) continue;
+        std::string out, err;
+        EXPECT_EQ(runProgram("env -u DISPLAY " + VIEWER + " --random-codes 5" + c.redirection, 30, out, err), 1)
+            << c.redirection;
+        EXPECT_EQ(err, "[orvaview] could not write the codes: " + std::string(std::strerror(c.error)) + "\n")
+            << c.redirection;
+    }
 }
 
 // The fixture program reads the options file of its own source root: codes
@@ -196,7 +321,7 @@ TEST(ViewerProgram, Shots) {
         RunningProgram(common + CODE + " --shot-after 2 --section drop --review-shot " + peakA),
         RunningProgram(common + CODE + " --shot-after 2 --section drop --review-shot " + peakB),
         RunningProgram(common + CODE + " --shot-after 2 --section drop --level 0 --review-shot " + calm),
-        RunningProgram(common + "zz --shot-after 0.2 --shot " + badCode),
+        RunningProgram(common + shellQuote("zz\x1b[31m\u00e9") + " --shot-after 0.2 --shot " + badCode),
         RunningProgram(common + "--shot-after 0.2 --shot " + shellQuote(unwritable)),
     };
     int status[6];
@@ -231,8 +356,8 @@ TEST(ViewerProgram, Shots) {
     ASSERT_EQ(runProgram(python + "'" + review[3] + "'", 30, parsed, err), 0) << err;
     EXPECT_EQ(parsed, CODE + " 2 DROP 120 True\n");
 
-    // A bad code still shoots, with a random scene.
-    EXPECT_EQ(runs[4].err(), "[orvaview] bad scene code 'zz', using a random scene\n");
+    // A bad code still shoots, with a random scene; it prints terminal-safe.
+    EXPECT_EQ(runs[4].err(), "[orvaview] bad scene code 'zz?[31m\u00e9', using a random scene\n");
     EXPECT_EQ(pngSize(badCode), std::make_pair(160, 90));
 
     // A shot that cannot be written: the error (its path printed safely), no
