@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
+
+#include "music/mp3_file.h"
 
 namespace {
 
@@ -47,7 +51,6 @@ bool isAcceptedFormat(int format) {
     case SF_FORMAT_WAVEX:
     case SF_FORMAT_RF64:
     case SF_FORMAT_FLAC:
-    case SF_FORMAT_MPEG:
         return true;
     default:
         return false;
@@ -56,7 +59,34 @@ bool isAcceptedFormat(int format) {
 
 bool isPlayableRate(int64_t rate) { return rate >= MIN_SAMPLE_RATE && rate <= MAX_SAMPLE_RATE; }
 
-// Opens `path` when it is a WAV, FLAC or MP3 file with a playable rate; null otherwise.
+int64_t maxFramesAt(int rate) { return MAX_SECONDS * rate; }
+
+// What a file's first bytes say it is; its name says nothing.
+enum class Container { WavOrFlac, Mpeg };
+
+// WAV (RIFF, RIFX, RF64) and FLAC files start with their tag, perhaps behind an
+// ID3v2 tag. Anything else is taken for MPEG audio, whose frames libmpg123
+// finds wherever they start and refuses when there are none. (libsndfile also
+// takes a file named .mp3 for MPEG audio, and its decoder prints its complaints
+// about a damaged one on the terminal.)
+Container containerOf(const std::string& path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+    if (!file) return Container::Mpeg;
+    unsigned char head[10] = {};
+    size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (got == sizeof head && std::memcmp(head, "ID3", 3) == 0) {
+        // Ten bytes of header, a size in four 7-bit bytes, and a ten-byte footer when flagged.
+        long skip = 10 + ((head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F));
+        if (head[5] & 0x10) skip += 10;
+        got = std::fseek(file.get(), skip, SEEK_SET) == 0 ? std::fread(head, 1, 4, file.get()) : 0;
+    }
+    if (got < 4) return Container::Mpeg;
+    for (const char* tag : {"RIFF", "RIFX", "RF64", "fLaC"})
+        if (std::memcmp(head, tag, 4) == 0) return Container::WavOrFlac;
+    return Container::Mpeg;
+}
+
+// Opens `path` when it is a WAV or FLAC file with a playable rate; null otherwise.
 SoundFile openSoundFile(const std::string& path, SF_INFO& info) {
     info = SF_INFO{};
     SoundFile file(sf_open(path.c_str(), SFM_READ, &info));
@@ -89,17 +119,17 @@ void tameSamples(float* values, size_t count) {
 // (centre, low-frequency, surrounds, ...) is shared equally by both sides; each
 // side is then divided by the number of channels it took, so full-scale input
 // stays within full scale.
-void toStereo(const float* in, int channels, sf_count_t frames, float* stereo) {
+void toStereo(const float* in, int channels, size_t frames, float* stereo) {
     if (channels == 1) {
-        for (sf_count_t i = 0; i < frames; ++i) stereo[2 * i] = stereo[2 * i + 1] = in[i];
+        for (size_t i = 0; i < frames; ++i) stereo[2 * i] = stereo[2 * i + 1] = in[i];
         return;
     }
     if (channels == 2) {
-        for (sf_count_t i = 0; i < 2 * frames; ++i) stereo[i] = in[i];
+        for (size_t i = 0; i < 2 * frames; ++i) stereo[i] = in[i];
         return;
     }
     const float scale = 1.0f / static_cast<float>(channels - 1);
-    for (sf_count_t i = 0; i < frames; ++i) {
+    for (size_t i = 0; i < frames; ++i) {
         const float* frame = in + i * channels;
         float shared = 0.0f;
         for (int c = 2; c < channels; ++c) shared += frame[c];
@@ -108,28 +138,26 @@ void toStereo(const float* in, int channels, sf_count_t frames, float* stereo) {
     }
 }
 
-// The decoding itself; an allocation failure leaves it as std::bad_alloc.
-bool decodeInto(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
-    SF_INFO info{};
-    SoundFile file = openSoundFile(path, info);
-    if (!file) return false;
+// A decoder's output before it becomes the song's samples: interleaved frames
+// of `channels` channels at `rate`, no more than `frames` of them.
+struct DecodedFormat {
+    int rate = 0;
+    int channels = 0;
+    int64_t frames = 0;
+};
 
-    const int channels = info.channels;
-    const bool resample = static_cast<uint32_t>(info.samplerate) != sampleRate;
-    const double ratio = static_cast<double>(sampleRate) / info.samplerate;
-    const sf_count_t maxFrames = MAX_SECONDS * info.samplerate;
-
-    // libsndfile never reads past the length it reports, so a length within the
-    // limit bounds the output. A longer one, or none, is checked by decoding once
-    // without keeping anything (a lying header must not cost the memory of an
-    // hour), then the file is read again from the start up to the counted length.
-    sf_count_t frames = info.frames;
-    if (frames <= 0 || frames > maxFrames) {
-        frames = countFrames(file.get(), channels, maxFrames);
-        if (frames > maxFrames) return false;
-        file = openSoundFile(path, info);
-        if (!file || info.channels != channels) return false;
-    }
+// The one path from any decoder to the song's samples: reads up to
+// `format.frames` frames through `read(block, maxFrames)` (the count read, 0 at
+// the end), tames them, makes them stereo and converts them to `sampleRate`,
+// into a vector reserved once from the length. False for a length over an hour.
+// An allocation failure leaves it as std::bad_alloc.
+template <typename ReadFrames>
+bool toSongSamples(const DecodedFormat& format, ReadFrames&& read, uint32_t sampleRate, std::vector<float>& samples) {
+    const int channels = format.channels;
+    const int64_t frames = format.frames;
+    if (channels < 1 || !isPlayableRate(format.rate) || frames < 0 || frames > maxFramesAt(format.rate)) return false;
+    const bool resample = static_cast<uint32_t>(format.rate) != sampleRate;
+    const double ratio = static_cast<double>(sampleRate) / format.rate;
 
     std::unique_ptr<soxr, SoxrDeleter> resampler;
     if (resample) {
@@ -137,7 +165,7 @@ bool decodeInto(const std::string& path, uint32_t sampleRate, std::vector<float>
         soxr_quality_spec_t quality = soxr_quality_spec(RESAMPLE_QUALITY, 0);
         soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // no worker threads of its own
         soxr_error_t error = nullptr;
-        resampler.reset(soxr_create(info.samplerate, sampleRate, 2, &error, &io, &quality, &runtime));
+        resampler.reset(soxr_create(format.rate, sampleRate, 2, &error, &io, &quality, &runtime));
         if (error || !resampler) return false;
     }
 
@@ -180,19 +208,56 @@ bool decodeInto(const std::string& path, uint32_t sampleRate, std::vector<float>
         }
     };
 
-    for (sf_count_t decoded = 0; decoded < frames;) {
-        const sf_count_t got = sf_readf_float(file.get(), block.data(), std::min(BLOCK_FRAMES, frames - decoded));
-        if (got <= 0) break;
-        decoded += got;
-        tameSamples(block.data(), static_cast<size_t>(got * channels));
+    for (int64_t decoded = 0; decoded < frames;) {
+        const size_t got = read(block.data(), static_cast<size_t>(std::min<int64_t>(BLOCK_FRAMES, frames - decoded)));
+        if (got == 0) break;
+        decoded += static_cast<int64_t>(got);
+        tameSamples(block.data(), got * static_cast<size_t>(channels));
         toStereo(block.data(), channels, got, stereo.data());
-        if (resample) convert(stereo.data(), static_cast<size_t>(got));
-        else append(stereo.data(), static_cast<size_t>(got) * 2);
+        if (resample) convert(stereo.data(), got);
+        else append(stereo.data(), got * 2);
     }
     if (resample) convert(nullptr, 0);
     // A claimed length far beyond the real one leaves a reserve that nothing uses.
     if (samples.capacity() > 2 * samples.size()) samples.shrink_to_fit();
     return true;
+}
+
+bool decodeWavOrFlac(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
+    SF_INFO info{};
+    SoundFile file = openSoundFile(path, info);
+    if (!file) return false;
+    const int channels = info.channels;
+    const sf_count_t maxFrames = maxFramesAt(info.samplerate);
+
+    // libsndfile never reads past the length it reports, so a length within the
+    // limit bounds the output. A longer one, or none, is checked by decoding once
+    // without keeping anything (a lying header must not cost the memory of an
+    // hour), then the file is read again from the start up to the counted length.
+    sf_count_t frames = info.frames;
+    if (frames <= 0 || frames > maxFrames) {
+        frames = countFrames(file.get(), channels, maxFrames);
+        if (frames > maxFrames) return false;
+        file = openSoundFile(path, info);
+        if (!file || info.channels != channels) return false;
+    }
+    auto read = [&](float* block, size_t count) {
+        const sf_count_t got = sf_readf_float(file.get(), block, static_cast<sf_count_t>(count));
+        return got > 0 ? static_cast<size_t>(got) : 0;
+    };
+    return toSongSamples({info.samplerate, channels, frames}, read, sampleRate, samples);
+}
+
+// libsndfile would take an MP3's length from its first frame, which for a VBR
+// file without a Xing header can be half the song; the scan counts every frame,
+// and a file over an hour is refused before anything is decoded.
+bool decodeMp3(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
+    Mp3File mp3;
+    if (!mp3.open(path)) return false;
+    const int64_t frames = mp3.scanLength();
+    if (frames < 0) return false;
+    auto read = [&](float* block, size_t count) { return mp3.read(block, count); };
+    return toSongSamples({mp3.rate(), mp3.channels(), frames}, read, sampleRate, samples);
 }
 
 } // namespace
@@ -202,7 +267,8 @@ bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<f
     if (!isPlayableRate(sampleRate)) return false;
     // Running out of memory is a refusal like any other: the song is not played.
     try {
-        return decodeInto(path, sampleRate, samples);
+        return containerOf(path) == Container::WavOrFlac ? decodeWavOrFlac(path, sampleRate, samples)
+                                                         : decodeMp3(path, sampleRate, samples);
     } catch (const std::bad_alloc&) {
         samples = std::vector<float>();
         return false;

@@ -1,5 +1,7 @@
 // The file-decoding layer: reads a whole WAV, FLAC or MP3 file into interleaved
-// stereo float samples at a chosen sample rate.
+// stereo float samples at a chosen sample rate. WAV and FLAC go through
+// libsndfile, MPEG audio through libmpg123; which one is told by the file's
+// first bytes, not by its name.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,8 @@
 // False when the file cannot be opened or is not WAV, FLAC or MP3, when its rate
 // or `sampleRate` lies outside 1000 Hz to 1 MHz, when it decodes to more than
 // an hour, or when its samples do not fit in memory (the vector is sized once,
-// from the file's length); a file that opens but holds no sound gives true with
-// no samples. Never throws.
+// from the file's length: an MP3's is counted from all its frames); a file that
+// opens but holds no sound gives true with no samples. A damaged MP3 gives what
+// decodes of it. Never throws.
 // Samples that are not finite become 0 and the others are limited to +-4.
 bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples);

@@ -1,6 +1,7 @@
-// Malformed and hostile song files: forged rates and lengths, broken samples and
-// control characters in file names cost little time and memory, never throw and
-// never spoil the analysis. The program also runs under a virtual-memory limit.
+// Malformed and hostile song files: forged rates and lengths, broken samples,
+// damaged MP3s, names that lie about the format and control characters in file
+// names cost little time and memory, never throw and never spoil the analysis.
+// The program also runs under a virtual-memory limit.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "music/decoder.h"
@@ -107,6 +109,25 @@ std::string withXingFrames(std::string mp3, uint32_t frames) {
     return mp3;
 }
 
+// Random bytes, the same for the same seed.
+std::string junkBytes(size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    return bytes;
+}
+
+// An empty ID3v2.4 tag of `padding` bytes, as found before the audio of many files.
+std::string id3Tag(uint32_t padding) {
+    std::string tag = "ID3\x04";
+    tag += '\0';  // revision
+    tag += '\0';  // flags
+    for (int shift : {21, 14, 7, 0}) tag += static_cast<char>((padding >> shift) & 0x7F);
+    return tag + std::string(padding, '\0');
+}
+
+std::string withJunkAt(std::string bytes, size_t at, const std::string& junk) { return bytes.insert(at, junk); }
+
 // A 1000 Hz mono FLAC file of the tone, as bytes.
 std::string toneFlac(const fs::path& folder, size_t frames) {
     std::vector<float> mono(frames);
@@ -189,7 +210,8 @@ bool allFinite(const SongAnalysis& a) {
 } // namespace
 
 // Each file is either refused at once with the usual line or decodes to its
-// real content, whatever its header claims; nothing throws.
+// real content (a damaged one to what of it decodes), whatever its header or
+// name claims, with nothing else on standard error; nothing throws.
 TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
     TempFolder tmp;
     const std::string flac = encodedSecond(tmp.path(), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "second.flac");
@@ -218,6 +240,20 @@ TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
         {"huge total.flac", withFlacTotal(flac, (uint64_t(1) << 36) - 1), DEVICE_RATE, 1},
         {"huge xing count.mp3", withXingFrames(mp3, 0xFFFFFFFF), DEVICE_RATE, DEVICE_RATE * 0.05},
         {"lying data size.wav", lyingWav, 8, 0},
+        // The content tells the format, whatever the name.
+        {"junk.mp3", junkBytes(1 << 16, 1), refused, 0},
+        {"an ID3 tag and junk.mp3", id3Tag(100) + junkBytes(4096, 2), refused, 0},
+        {"a WAV named.mp3", toneWav(DEVICE_RATE, DEVICE_RATE / 2), DEVICE_RATE / 2, 0},
+        {"an MP3 named.wav", mp3, DEVICE_RATE, DEVICE_RATE * 0.05},
+        {"a FLAC behind an ID3 tag.flac", id3Tag(300) + flac, DEVICE_RATE, 1},
+        // A damaged MP3 plays what decodes: on past a little junk, up to a lot
+        // of it or a cut (the first half of the bytes, less the tag frame, the
+        // encoder's delay and a frame or two about the damage).
+        {"short junk in the middle.mp3", withJunkAt(mp3, mp3.size() / 2, junkBytes(500, 3)), DEVICE_RATE,
+         DEVICE_RATE * 0.05},
+        {"long junk in the middle.mp3", withJunkAt(mp3, mp3.size() / 2, junkBytes(4000, 4)), DEVICE_RATE * 45 / 100,
+         DEVICE_RATE * 0.05},
+        {"cut in a frame.mp3", mp3.substr(0, mp3.size() / 2 + 100), DEVICE_RATE * 45 / 100, DEVICE_RATE * 0.05},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +270,66 @@ TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
         EXPECT_LT(millisecondsSince(start), 30000.0);
         if (track) {
             EXPECT_NEAR(double(track->samples.size() / 2), double(c.frames), c.tolerance);
+        }
+    }
+}
+
+// MP3s damaged in every common way (bytes overwritten, a span zeroed, replaced
+// by junk, repeated or with junk put in, the file cut short), made from a good
+// one by seeded mutations: each is refused with the usual line or plays what
+// decodes, in a vector sized once, its samples within the limit and its
+// analysis finite. Nothing throws. (Standard error is not checked here:
+// libmpg123 1.31 prints one warning about a broken frame's stereo bands even
+// when told to be quiet; the cases above check the warnings it does silence.)
+TEST(HostileFiles, DamagedMp3sPlayWhatDecodes) {
+    TempFolder tmp;
+    const std::string mp3 = encodedSecond(tmp.path(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "second.mp3");
+    ASSERT_FALSE(mp3.empty());
+    constexpr uint32_t FILE_RATE = 44100;
+    constexpr size_t MPEG1_FRAME = 1152;  // frames of sound in an MPEG-1 audio frame
+    std::mt19937 random(7);
+    auto below = [&](size_t bound) { return std::uniform_int_distribution<size_t>(0, bound - 1)(random); };
+    const char* kinds[] = {"bytes overwritten", "span zeroed", "span replaced by junk",
+                           "junk put in", "span repeated", "cut short"};
+    for (int round = 0; round < 60; ++round) {
+        const int kind = round % 6;
+        std::string bytes = mp3;
+        const size_t at = below(bytes.size());
+        const size_t span = std::min(1 + below(3000), bytes.size() - at);
+        switch (kind) {
+        case 0:
+            for (size_t n = 1 + below(200); n > 0; --n) bytes[below(bytes.size())] = static_cast<char>(random());
+            break;
+        case 1: bytes.replace(at, span, span, '\0'); break;
+        case 2: bytes.replace(at, span, junkBytes(span, round)); break;
+        case 3: bytes.insert(at, junkBytes(span, round)); break;
+        case 4: bytes.insert(below(bytes.size()), mp3.substr(at, span)); break;
+        case 5: bytes.resize(at); break;
+        }
+        SCOPED_TRACE(std::string(kinds[kind]) + ", round " + std::to_string(round));
+        const fs::path path = tmp / ("damaged " + std::to_string(round) + ".mp3");
+        writeTextFile(path, bytes);
+
+        // At the file's own rate nothing is resampled: the samples are as tamed.
+        std::vector<float> samples;
+        EXPECT_NO_THROW(decodeAudioFile(path.string(), FILE_RATE, samples));
+        EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float v) { return std::fabs(v) <= 4.0f; }));
+        // A second, and at most what 3000 more bytes hold at 32 kbps, the
+        // lowest MPEG-1 bit rate: 0.75 s.
+        EXPECT_LE(samples.size() / 2, size_t(FILE_RATE) * 7 / 4 + MPEG1_FRAME);
+        // Sized once, from the scanned length, which a damaged frame that
+        // decodes to nothing leaves up to a frame long.
+        EXPECT_LE(samples.capacity(), samples.size() + 2 * MPEG1_FRAME);
+
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        auto track = loadTrack(path.string(), DEVICE_RATE);
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (track) {
+            EXPECT_TRUE(allFinite(track->analysis));
+        } else {
+            EXPECT_EQ(err, "[library] cannot decode " + path.string() + "\n");
         }
     }
 }

@@ -1,0 +1,182 @@
+// MP3 files as encoders write them: VBR with and without a Xing header, CBR,
+// mono, MPEG-2 and 2.5 rates, low bit rates and free format all decode to
+// their whole length at the right speed, and a file over an hour is refused.
+// The files are made with ffmpeg, when it is installed.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "music/decoder.h"
+#include "music/library.h"
+#include "music/platform.h"
+#include "sound_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t DEVICE_RATE = 48000;
+constexpr double TONE_HZ = 440.0;
+constexpr double NOISE_SECONDS = 0.5;
+
+// Frames of sound in one MPEG audio frame: 1152 for MPEG-1 (32 kHz and up),
+// 576 for MPEG-2 and 2.5.
+int samplesPerFrame(int rate) { return rate >= 32000 ? 1152 : 576; }
+
+// What a file without a LAME tag decodes to beyond its sound, in seconds: the
+// encoder's delay (1105 frames for LAME at every rate) and the last frame's
+// padding. A file with the tag has them taken off.
+double untaggedExtraSeconds(int rate) { return (1105.0 + samplesPerFrame(rate)) / rate; }
+
+// Half a second of loud noise, then `toneSeconds` of a 440 Hz tone, in every
+// channel. An encoder spends many bits on the noise and few on the tone, so a
+// VBR file's first frame says nothing of its length.
+std::vector<float> noiseThenTone(int rate, int channels, double toneSeconds) {
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> noise(-0.6f, 0.6f);
+    const size_t noiseFrames = static_cast<size_t>(NOISE_SECONDS * rate);
+    const size_t frames = noiseFrames + static_cast<size_t>(toneSeconds * rate);
+    std::vector<float> samples(frames * channels);
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples[i * channels + c] =
+                i < noiseFrames ? noise(random) : 0.5f * static_cast<float>(std::sin(2.0 * M_PI * TONE_HZ * i / rate));
+    return samples;
+}
+
+// Encodes `source` (a WAV file) with ffmpeg and `options` into `mp3`; false when ffmpeg fails.
+bool encodeMp3(const std::string& ffmpeg, const fs::path& source, const std::string& options, const fs::path& mp3) {
+    const std::string command = shellQuote(ffmpeg) + " -nostdin -hide_banner -loglevel error -y -i " +
+                                shellQuote(source.string()) + " -c:a libmp3lame " + options + " " +
+                                shellQuote(mp3.string());
+    return runQuiet(command) == 0;
+}
+
+// A CBR MPEG-1 Layer III stream with no tags, its frames' bit rates all set to
+// "free": the decoder must find each frame's size from where the next starts.
+// Empty when the stream is not that.
+std::string asFreeFormat(std::string mp3) {
+    constexpr int KBPS[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    constexpr int RATES[] = {44100, 48000, 32000, 0};
+    for (size_t at = 0; at < mp3.size();) {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(mp3[at + k]); };
+        // Sync, MPEG-1, Layer III, a bit rate and a rate from the tables.
+        if (at + 4 > mp3.size() || byte(0) != 0xFF || (byte(1) & 0xFE) != 0xFA) return {};
+        const int kbps = KBPS[byte(2) >> 4], rate = RATES[(byte(2) >> 2) & 3];
+        if (kbps == 0 || rate == 0) return {};
+        const size_t size = 144000u * kbps / rate + ((byte(2) >> 1) & 1);
+        mp3[at + 2] = static_cast<char>(byte(2) & 0x0F);
+        at += size;
+    }
+    return mp3;
+}
+
+// The tone's frequency in the left channel over [from, to) seconds: rising
+// zero crossings per second.
+double toneFrequency(const std::vector<float>& samples, uint32_t rate, double from, double to) {
+    const size_t first = static_cast<size_t>(from * rate), last = static_cast<size_t>(to * rate);
+    int crossings = 0;
+    for (size_t i = first + 1; i < last; ++i)
+        if (samples[2 * (i - 1)] < 0.0f && samples[2 * i] >= 0.0f) ++crossings;
+    return crossings / (to - from);
+}
+
+} // namespace
+
+// Each file decodes at the device rate to its real length (within what a file
+// without a LAME tag adds) and its tone keeps its pitch: the file is read at
+// its own rate and channel count. A VBR file without a Xing header is the one whose
+// length a decoder trusting its first frame gets wrong (here by half).
+TEST(Mp3Decoding, EncodedFilesPlayWholeAtTheRightSpeed) {
+    const std::string ffmpeg = findOnPath("ffmpeg");
+    if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not on PATH: no MP3 files to decode";
+    TempFolder tmp;
+    constexpr double TONE_SECONDS = 8.0;
+    const struct {
+        const char* name;
+        int rate;
+        int channels;
+        const char* options;
+        bool freeFormat;
+    } cases[] = {
+        {"VBR without a Xing header", 44100, 2, "-q:a 4 -write_xing 0", false},
+        {"VBR with a Xing header", 44100, 2, "-q:a 4", false},
+        {"CBR 128 kbps", 44100, 2, "-b:a 128k", false},
+        {"mono", 44100, 1, "-q:a 4 -write_xing 0", false},
+        {"48 kHz", 48000, 2, "-q:a 4", false},
+        {"22.05 kHz (MPEG-2)", 22050, 2, "-q:a 4 -write_xing 0", false},
+        {"16 kHz mono at 24 kbps (MPEG-2)", 16000, 1, "-b:a 24k", false},
+        {"11.025 kHz VBR without a Xing header (MPEG-2.5)", 11025, 2, "-q:a 7 -write_xing 0", false},
+        {"8 kHz mono at 8 kbps (MPEG-2.5)", 8000, 1, "-b:a 8k", false},
+        {"free format", 44100, 2, "-b:a 160k -write_xing 0 -id3v2_version 0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = tmp / "source.wav";
+        const fs::path mp3 = tmp / (std::string(c.name) + ".mp3");
+        ASSERT_TRUE(writeSoundFile(source, noiseThenTone(c.rate, c.channels, TONE_SECONDS), c.channels, c.rate,
+                                   SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        ASSERT_TRUE(encodeMp3(ffmpeg, source, c.options, mp3)) << "ffmpeg could not encode it";
+        if (c.freeFormat) {
+            const std::string freeFormat = asFreeFormat(readFile(mp3));
+            ASSERT_FALSE(freeFormat.empty());
+            writeTextFile(mp3, freeFormat);
+        }
+
+        std::vector<float> samples;
+        ASSERT_TRUE(decodeAudioFile(mp3.string(), DEVICE_RATE, samples));
+        const double seconds = double(samples.size() / 2) / DEVICE_RATE;
+        EXPECT_NEAR(seconds, NOISE_SECONDS + TONE_SECONDS, untaggedExtraSeconds(c.rate));
+        EXPECT_NEAR(toneFrequency(samples, DEVICE_RATE, 1.0, NOISE_SECONDS + TONE_SECONDS - 0.5), TONE_HZ,
+                    TONE_HZ * 0.005);
+    }
+}
+
+// A song lasts an hour at most, an MP3's length counted from its frames: 59
+// one-minute files played one after the other decode whole, 61 are refused
+// with the usual line. (Decoded at 2000 Hz and loaded at 1000 Hz, as in the
+// hostile files' test, to keep an hour of samples small.)
+TEST(Mp3Decoding, AnHourIsTheLongestSong) {
+    const std::string ffmpeg = findOnPath("ffmpeg");
+    if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not on PATH: no MP3 files to decode";
+    TempFolder tmp;
+    constexpr int RATE = 8000;
+    constexpr uint32_t DECODE_RATE = 2000;
+    constexpr uint32_t LOAD_RATE = 1000;
+    // A minute of tone as bare MPEG frames (no tags), so copies join into one stream.
+    const fs::path source = tmp / "minute.wav";
+    const fs::path minute = tmp / "minute.mp3";
+    std::vector<float> tone(60 * RATE);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * TONE_HZ * i / RATE));
+    ASSERT_TRUE(writeSoundFile(source, tone, 1, RATE, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(encodeMp3(ffmpeg, source, "-b:a 8k -write_xing 0 -id3v2_version 0", minute));
+    const std::string oneMinute = readFile(minute);
+
+    for (int minutes : {59, 61}) {
+        SCOPED_TRACE(std::to_string(minutes) + " minutes");
+        std::string bytes;
+        for (int i = 0; i < minutes; ++i) bytes += oneMinute;
+        const fs::path path = tmp / (std::to_string(minutes) + " minutes.mp3");
+        writeTextFile(path, bytes);
+        const bool refused = minutes > 60;
+
+        std::vector<float> samples;
+        EXPECT_EQ(decodeAudioFile(path.string(), DECODE_RATE, samples), !refused);
+        const double seconds = refused ? 0.0 : minutes * 60.0;
+        EXPECT_NEAR(double(samples.size() / 2) / DECODE_RATE, seconds, minutes * untaggedExtraSeconds(RATE));
+
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        auto track = loadTrack(path.string(), LOAD_RATE);
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(bool(track), !refused);
+        EXPECT_EQ(err, refused ? "[library] cannot decode " + path.string() + "\n" : "");
+    }
+}
