@@ -339,9 +339,8 @@ void App::recordClipFrame() {
         // A stopped encoder must end the recording, not the game.
         std::signal(SIGPIPE, SIG_IGN);
         const double length = options.clipBefore + options.clipAfter;
-        const std::string& out = clipFile.temporary.empty() ? clipFile.target : clipFile.temporary;
         clipEncoder = writeProcess(clipCommand(encoder, width, height, clipStart + currentTrack->leadTrimmed, length,
-                                               currentTrack->path, out));
+                                               currentTrack->path, writtenName(clipFile)));
         if (clipEncoder.input == nullptr) {
             std::fprintf(stderr, "[clip] could not start ffmpeg\n");
             finishFileReplacement(clipFile, false);
@@ -379,8 +378,7 @@ void App::finishClip() {
     const int status = closeProcess(clipEncoder);
     // A regular file written in place (its folder takes no new file) is
     // checked too; a device or a pipe cannot be looked at again.
-    const std::string& written = clipFile.temporary.empty() ? clipFile.target : clipFile.temporary;
-    const bool whole = status == 0 && (!clipFile.regular || clipIsWhole(written, clipFile.target));
+    const bool whole = status == 0 && (!clipFile.regular || clipIsWhole(writtenName(clipFile), clipFile.target));
     const bool wrote = finishFileReplacement(clipFile, whole);
     clearStopCleanup();
     std::printf("[clip] %s %s (%s)\n", wrote ? "wrote" : "FAILED", terminalSafe(options.clipPath).c_str(),

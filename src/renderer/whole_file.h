@@ -14,6 +14,11 @@ struct FileReplacement {
     bool regular = false;   // what is written is a regular file that can be read back
 };
 
+// The name the new content is written under: the temporary file's, else the target's.
+inline const std::string& writtenName(const FileReplacement& plan) {
+    return plan.temporary.empty() ? plan.target : plan.temporary;
+}
+
 // Opens what replacing `path` writes to, into `plan`:
 // - a regular file or a new name: a new file of mode 0600, created by this
 //   call alone (O_EXCL), in the same folder under a name of fixed length with

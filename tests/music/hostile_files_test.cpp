@@ -162,14 +162,21 @@ void expectDecoded(const fs::path& path, uint32_t rate, size_t frames, double to
     EXPECT_LE(samples.capacity(), samples.size() + SIZING_SLACK);
 }
 
-// Loads `path` at `rate` with its output captured: refused (no track, the usual
-// line) when `refused`, else a track and nothing on standard error.
-std::shared_ptr<Track> expectLoadedOrRefused(const fs::path& path, uint32_t rate, bool refused) {
+// Loads `path` at `rate` with its output captured; `err` gets its standard error.
+std::shared_ptr<Track> loadCapturingErrors(const fs::path& path, uint32_t rate, std::string& err) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     auto track = loadTrack(path.string(), rate);
     testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
+    err = testing::internal::GetCapturedStderr();
+    return track;
+}
+
+// Loads `path` at `rate` with its output captured: refused (no track, the usual
+// line) when `refused`, else a track and nothing on standard error.
+std::shared_ptr<Track> expectLoadedOrRefused(const fs::path& path, uint32_t rate, bool refused) {
+    std::string err;
+    auto track = loadCapturingErrors(path, rate, err);
     if (refused) {
         EXPECT_FALSE(track);
         EXPECT_EQ(err, "[library] cannot decode " + path.string() + "\n");
@@ -321,11 +328,8 @@ TEST(HostileFiles, DamagedMp3sPlayWhatDecodes) {
         // decodes to nothing leaves up to a frame long.
         EXPECT_LE(samples.capacity(), samples.size() + 2 * MPEG1_FRAME);
 
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        auto track = loadTrack(path.string(), DEVICE_RATE);
-        testing::internal::GetCapturedStdout();
-        const std::string err = testing::internal::GetCapturedStderr();
+        std::string err;
+        auto track = loadCapturingErrors(path, DEVICE_RATE, err);
         if (track) {
             EXPECT_TRUE(allFinite(track->analysis));
         } else {
