@@ -15,12 +15,12 @@
 #include "app/stop_signals.h"
 #include "app/switching.h"
 #include "game/random.h"
+#include "game/whole_file.h"
 #include "music/ascii_title.h"
 #include "music/json_quote.h"
 #include "music/platform.h"
 #include "music/queries.h"
 #include "music/sections.h"
-#include "renderer/whole_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "renderer/whole_file.h"
+#include "game/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

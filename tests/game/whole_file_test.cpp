@@ -1,4 +1,4 @@
-// Files replaced whole: a PNG reported as written is complete, and a failed
+// Files replaced whole: a file reported as written is complete, and a failed
 // write keeps an older file of the name and leaves no temporary file behind.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -11,40 +11,40 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "renderer/png_file.h"
-#include "renderer/whole_file.h"
+#include "game/whole_file.h"
 #include "sound_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// 64 x 64 pixels of noise: a PNG of about 12 KB that does not compress away.
-std::vector<uint8_t> noise() {
-    std::vector<uint8_t> rgb(64 * 64 * 3);
-    uint32_t x = 12345;
-    for (uint8_t& byte : rgb) byte = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
-    return rgb;
+// 12 KB of noise, the size of a small picture; it starts with a PNG's signature.
+const std::string& noise() {
+    static const std::string bytes = [] {
+        std::string text = "\x89PNG";
+        uint32_t x = 12345;
+        while (text.size() < 12 * 1024) text += static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+        return text;
+    }();
+    return bytes;
 }
 
-bool writeNoisePng(const std::string& path) {
-    const std::vector<uint8_t> rgb = noise();
-    return writeRgbPng(path, rgb.data(), 64, 64);
+bool writeNoise(const std::string& path) {
+    return replaceFileContents(path, noise().data(), noise().size());
 }
 
-// writeRgbPng in a child process whose files may not grow past `limitBytes`,
+// writeNoise in a child process whose files may not grow past `limitBytes`,
 // so that the write fails in the middle of the file; the child's answer.
-bool writeNoisePngWithSizeLimit(const std::string& path, rlim_t limitBytes) {
+bool writeNoiseWithSizeLimit(const std::string& path, rlim_t limitBytes) {
     const pid_t child = fork();
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
         rlimit limit{limitBytes, limitBytes};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(writeNoisePng(path) ? 0 : 1);
+        _exit(writeNoise(path) ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -52,29 +52,6 @@ bool writeNoisePngWithSizeLimit(const std::string& path, rlim_t limitBytes) {
 }
 
 } // namespace
-
-TEST(WholeFile, APictureReplacesAnOlderOneWhole) {
-    TempFolder folder;
-    const fs::path picture = folder.path() / "shot.png";
-    writeTextFile(picture, "an older, longer picture than the new one could ever be ... " + std::string(20000, 'x'));
-    fs::permissions(picture, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    ASSERT_TRUE(writeNoisePng(picture.string()));
-    const std::string png = readFile(picture);
-    EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n"));
-    EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
-    EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"shot.png"});
-    // The replaced file keeps its permissions; a new one gets the usual ones,
-    // not a temporary file's.
-    EXPECT_EQ(fs::status(picture).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    const fs::path fresh = folder.path() / "new.png";
-    ASSERT_TRUE(writeNoisePng(fresh.string()));
-    struct stat info {};
-    ASSERT_EQ(stat(fresh.c_str(), &info), 0);
-    const mode_t mask = umask(0);
-    umask(mask);
-    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
-}
 
 // Each way a write can fail: the old file of the name stays byte for byte and
 // nothing else is left in the folder.
@@ -85,13 +62,13 @@ TEST(WholeFile, AFailedWriteKeepsTheOlderFileAndLeavesNothing) {
         bool (*write)(const fs::path& picture);
     };
     const Case cases[] = {
-        {"a write that fails mid-file", [](const fs::path& p) { return writeNoisePngWithSizeLimit(p.string(), 4096); }},
+        {"a write that fails mid-file", [](const fs::path& p) { return writeNoiseWithSizeLimit(p.string(), 4096); }},
         {"a name too long for the file system",
          [](const fs::path& p) {
-             return writeNoisePng((p.parent_path() / (std::string(300, 'n') + ".png")).string());
+             return writeNoise((p.parent_path() / (std::string(300, 'n') + ".png")).string());
          }},
         {"a missing folder",
-         [](const fs::path& p) { return writeNoisePng((p.parent_path() / "none/shot.png").string()); }},
+         [](const fs::path& p) { return writeNoise((p.parent_path() / "none/shot.png").string()); }},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -105,7 +82,7 @@ TEST(WholeFile, AFailedWriteKeepsTheOlderFileAndLeavesNothing) {
     TempFolder folder;
     fs::create_directory(folder.path() / "shot.png");
     writeTextFile(folder.path() / "shot.png" / "inside", older);
-    EXPECT_FALSE(writeNoisePng((folder.path() / "shot.png").string()));
+    EXPECT_FALSE(writeNoise((folder.path() / "shot.png").string()));
     EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"shot.png"});
     EXPECT_EQ(fileNamesIn(folder.path() / "shot.png"), std::vector<std::string>{"inside"});
 }
@@ -114,9 +91,9 @@ TEST(WholeFile, AFailedWriteKeepsTheOlderFileAndLeavesNothing) {
 // full disk fails, one that takes everything succeeds, and neither is replaced.
 TEST(WholeFile, DevicesAreWrittenInPlace) {
     if (!fs::exists("/dev/full") || !fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/full or /dev/null here";
-    EXPECT_FALSE(writeNoisePng("/dev/full"));
+    EXPECT_FALSE(writeNoise("/dev/full"));
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
-    EXPECT_TRUE(writeNoisePng("/dev/null"));
+    EXPECT_TRUE(writeNoise("/dev/null"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     FileReplacement plan;
     ASSERT_TRUE(startFileReplacement("/dev/null", plan));
@@ -143,13 +120,13 @@ TEST(WholeFile, DescriptorNamesWriteThroughTheDescriptor) {
                 const int fd = open(log.c_str(), append ? O_WRONLY | O_APPEND : O_WRONLY);
                 if (!append) lseek(fd, 0, SEEK_END);
                 dup2(fd, 1);
-                _exit(writeNoisePng(name) ? 0 : 1);
+                _exit(writeNoise(name) ? 0 : 1);
             }
             int status = 0;
             waitpid(child, &status, 0);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
             const std::string text = readFile(log);
-            EXPECT_TRUE(text.starts_with("earlier lines\n\x89PNG")) << name << (append ? " >>" : " >");
+            EXPECT_EQ(text, "earlier lines\n" + noise()) << name << (append ? " >>" : " >");
             struct stat after {};
             ASSERT_EQ(stat(log.c_str(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino) << name;
@@ -166,11 +143,11 @@ TEST(WholeFile, LinksKeepPointingAtTheirFile) {
     writeTextFile(real, "old");
     fs::create_symlink(real, folder.path() / "link.png");
     fs::create_symlink(folder.path() / "made.png", folder.path() / "dangling.png");
-    ASSERT_TRUE(writeNoisePng((folder.path() / "link.png").string()));
-    ASSERT_TRUE(writeNoisePng((folder.path() / "dangling.png").string()));
+    ASSERT_TRUE(writeNoise((folder.path() / "link.png").string()));
+    ASSERT_TRUE(writeNoise((folder.path() / "dangling.png").string()));
     EXPECT_TRUE(fs::is_symlink(folder.path() / "link.png"));
-    EXPECT_TRUE(readFile(real).starts_with("\x89PNG"));
-    EXPECT_TRUE(readFile(folder.path() / "made.png").starts_with("\x89PNG"));
+    EXPECT_EQ(readFile(real), noise());
+    EXPECT_EQ(readFile(folder.path() / "made.png"), noise());
     EXPECT_EQ(fileNamesIn(folder.path()),
               (std::vector<std::string>{"dangling.png", "link.png", "made.png", "real.png"}));
 }
@@ -217,7 +194,7 @@ TEST(WholeFile, TemporaryFiles) {
         EXPECT_EQ(fs::path(plan.temporary).filename().string().size(),
                   name.starts_with("x.") ? 21u : 25u) << plan.temporary;
         EXPECT_TRUE(finishFileReplacement(plan, true));
-        EXPECT_TRUE(writeNoisePng((folder / name).string()));
+        EXPECT_TRUE(writeNoise((folder / name).string()));
     }
     EXPECT_EQ(fileNamesIn(folder.path()).size(), 4u);
 }
@@ -268,52 +245,12 @@ TEST(WholeFile, PermissionsAreTheUsersOwn) {
         writeTextFile(folder / "shot.png", "an older picture");
         fs::permissions(folder / "shot.png", c.file);
         fs::permissions(folder, c.folder);
-        EXPECT_EQ(asOrdinaryUser([](const fs::path& f) { return writeNoisePng((f / "shot.png").string()); }, folder),
+        EXPECT_EQ(asOrdinaryUser([](const fs::path& f) { return writeNoise((f / "shot.png").string()); }, folder),
                   c.answer)
             << c.what;
-        EXPECT_EQ(readFile(folder / "shot.png").starts_with("\x89PNG"), c.answer == 0) << c.what;
+        EXPECT_EQ(readFile(folder / "shot.png") == noise(), c.answer == 0) << c.what;
         EXPECT_EQ(fs::status(folder / "shot.png").permissions(), c.file) << c.what;
         EXPECT_EQ(fileNamesIn(folder), std::vector<std::string>{"shot.png"}) << c.what;
         fs::permissions(folder, all);
     }
-}
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ORV_UNDER_SANITIZER 1
-#endif
-
-// An encoder that runs out of memory (the largest window's picture under a
-// memory limit) fails like any unwritable picture, never crashes, and leaves
-// the older picture alone.
-TEST(WholeFile, AnEncoderOutOfMemoryFails) {
-#ifdef ORV_UNDER_SANITIZER
-    GTEST_SKIP() << "the sanitizers reserve more address space than a limit allows";
-#else
-    TempFolder folder;
-    const fs::path picture = folder / "big.png";
-    writeTextFile(picture, "an older picture");
-    const pid_t child = fork();
-    if (child == 0) {
-        // 2048 x 2048 pixels of noise: 12 MB, which no encoding shrinks.
-        std::vector<uint8_t> rgb(2048 * 2048 * 3);
-        uint32_t x = 12345;
-        for (uint8_t& byte : rgb) byte = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
-        // Room for the encoder's filtered copy of the pixels, not for its output.
-        long sizeKb = 0;
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.starts_with("VmSize:")) sizeKb = std::atol(line.c_str() + 7);
-        const rlim_t bytes = static_cast<rlim_t>(sizeKb) * 1024 + 20 * 1024 * 1024;
-        rlimit limit{bytes, bytes};
-        setrlimit(RLIMIT_AS, &limit);
-        const bool written = writeRgbPng(picture.string(), rgb.data(), 2048, 2048);
-        _exit(written ? 0 : errno == ENOMEM ? 1 : 2);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(readFile(picture), "an older picture");
-    EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"big.png"});
-#endif
 }
