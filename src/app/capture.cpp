@@ -259,7 +259,8 @@ void App::captureStep(float dt) {
         if (options.reviewShot()) printReviewJson();
         std::printf("[shot] %s  <- %s\n", terminalSafe(name).c_str(), renderer.current.description.c_str());
     } else {
-        std::fprintf(stderr, "[shot] could not write %s\n", terminalSafe(name).c_str());
+        const int error = errno;
+        std::fprintf(stderr, "[shot] could not write %s: %s\n", terminalSafe(name).c_str(), std::strerror(error));
         exitStatus = 1;
     }
     ++shotIndex;
