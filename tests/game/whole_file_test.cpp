@@ -123,6 +123,35 @@ TEST(WholeFile, DevicesAreWrittenInPlace) {
     EXPECT_EQ(errno, EBADF);
 }
 
+// A program's own file (SpecialFiles::Replaced): whatever else stands at its
+// name is replaced by the new file and never opened: a FIFO (whose reader,
+// here this test, gets nothing), a link (what it leads to stays as it was).
+TEST(WholeFile, ReplacedSpecialFilesAreNeverOpened) {
+    TempFolder folder;
+    writeTextFile(folder / "elsewhere", "another file");
+    const fs::path fifo = folder / "fifo.tsv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a write into it would not wait
+    ASSERT_GE(reader, 0);
+    fs::create_symlink(folder / "elsewhere", folder / "to-a-file.tsv");
+    fs::create_symlink("/dev/null", folder / "to-a-device.tsv");
+    for (const char* name : {"fifo.tsv", "to-a-file.tsv", "to-a-device.tsv"}) {
+        EXPECT_TRUE(replaceFileContents((folder / name).string(), noise().data(), noise().size(),
+                                        SpecialFiles::Replaced))
+            << name;
+        // (Read only when it is a regular file: opening a FIFO to read waits.)
+        const bool regular = fs::is_regular_file(fs::symlink_status(folder / name));
+        EXPECT_TRUE(regular) << name;
+        EXPECT_TRUE(regular && readFile(folder / name) == noise()) << name;
+    }
+    char byte = 0;
+    EXPECT_LE(read(reader, &byte, 1), 0);
+    close(reader);
+    EXPECT_EQ(readFile(folder / "elsewhere"), "another file");
+    EXPECT_EQ(fileNamesIn(folder.path()),
+              (std::vector<std::string>{"elsewhere", "fifo.tsv", "to-a-device.tsv", "to-a-file.tsv"}));
+}
+
 // Names that stand for an open descriptor (/dev/stdout with the output
 // redirected into a file) write where that descriptor writes: at its end when
 // opened as ">>" or after a line written through ">", at its offset when
