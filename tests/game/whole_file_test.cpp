@@ -1,5 +1,8 @@
 // Files replaced whole: a file reported as written is complete, and a failed
-// write keeps an older file of the name and leaves no temporary file behind.
+// write keeps an older file of the name and leaves no temporary file behind;
+// links lead a write only where the kernel's rule for shared folders allows,
+// and what a rename cannot replace is written in place, a full disk keeping
+// the older file.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sched.h>
