@@ -18,6 +18,7 @@
 #include "game/random.h"
 #include "game/scene.h"
 #include "game/song_traits.h"
+#include "game/whole_file.h"
 #include "music/audio_player.h"
 #include "music/library.h"
 #include "music/platform.h"
@@ -25,7 +26,6 @@
 #include "renderer/hud_text.h"
 #include "renderer/music_levels.h"
 #include "renderer/renderer.h"
-#include "renderer/whole_file.h"
 
 struct GLFWwindow;
 

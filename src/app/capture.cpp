@@ -15,12 +15,12 @@
 #include "app/stop_signals.h"
 #include "app/switching.h"
 #include "game/random.h"
+#include "game/whole_file.h"
 #include "music/ascii_title.h"
 #include "music/json_quote.h"
 #include "music/platform.h"
 #include "music/queries.h"
 #include "music/sections.h"
-#include "renderer/whole_file.h"
 
 namespace {
 
@@ -259,7 +259,8 @@ void App::captureStep(float dt) {
         if (options.reviewShot()) printReviewJson();
         std::printf("[shot] %s  <- %s\n", terminalSafe(name).c_str(), renderer.current.description.c_str());
     } else {
-        std::fprintf(stderr, "[shot] could not write %s\n", terminalSafe(name).c_str());
+        const int error = errno;
+        std::fprintf(stderr, "[shot] could not write %s: %s\n", terminalSafe(name).c_str(), std::strerror(error));
         exitStatus = 1;
     }
     ++shotIndex;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "game/whole_file.h"
 #include "music/ascii_title.h"
 #include "music/downloads.h"
 #include "music/platform.h"
@@ -151,13 +151,6 @@ bool isValidId(std::string_view id) {
     return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), isIdChar);
 }
 
-// A temporary name beside `path` that no other writer uses at the same time,
-// in this process or another, and that never ends in ".tsv".
-fs::path temporaryNameFor(const fs::path& path) {
-    static std::atomic<unsigned long> written{0};
-    return path.string() + "." + std::to_string(getpid()) + "-" + std::to_string(++written) + ".tmp";
-}
-
 } // namespace
 
 bool isUrl(const std::string& text) {
@@ -243,11 +236,14 @@ std::vector<std::string> playlistEntries(const std::string& address) {
 
     bool ok = false;
     std::vector<std::string> entries = listPlaylist(normalized, false, ok);
-    // A list that cannot be read or replaced is listed again on every run: say so, once.
+    // A list that cannot be read or written is named once, with what became of it.
     const bool replaced = ok && writeListFile(path, entries);
+    const char* outcome = ok && !replaced ? "listing it every time"
+                          : replaced      ? "replaced it with the new list"
+                                          : "not replaced, as the listing failed";
     if (unreadable || (ok && !replaced))
-        std::fprintf(stderr, "[youtube] cannot use the list cache %s: listing it every time\n",
-                     terminalSafe(path.string()).c_str());
+        std::fprintf(stderr, "[youtube] cannot use the list cache %s: %s\n", terminalSafe(path.string()).c_str(),
+                     outcome);
     std::printf("[youtube] %zu songs\n", entries.size());
     if (entries.size() == 1 && address.find("list=") == std::string::npos)
         std::printf("[youtube] tip: this link is a single video. For a playlist, pass its list= link and put the URL\n"
@@ -326,33 +322,14 @@ std::vector<std::string> readListFile(const fs::path& path, bool& unreadable) {
 }
 
 bool writeListFile(const fs::path& path, const std::vector<std::string>& entries) {
-    const fs::path temporary = temporaryNameFor(path);
-    FilePtr file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) return false;
-    // Whatever happens below, the temporary file does not stay behind.
-    struct Remover {
-        const fs::path& path;
-        bool keep = false;
-        ~Remover() {
-            std::error_code ec;
-            if (!keep) fs::remove(path, ec);
-        }
-    } remover{temporary};
-
-    bool written = true;
+    std::string text;
     for (const std::string& entry : entries) {
         // One line per video: anything else would break the file's lines.
         if (!isVideoEntry(entry) || entry.find_first_of("\r\n") != std::string::npos) continue;
-        const std::string_view line = std::string_view(entry).substr(PREFIX.size());
-        written = written && std::fwrite(line.data(), 1, line.size(), file.get()) == line.size() &&
-                  std::fputc('\n', file.get()) != EOF;
+        text.append(entry, PREFIX.size()).append("\n");
     }
-    const bool closed = std::fclose(file.release()) == 0;  // flushes: a full disk shows here
-    if (!written || !closed) return false;
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    remover.keep = !ec;
-    return !ec;
+    // The program's own file: what else stands at its name is replaced.
+    return replaceFileContents(path.string(), text.data(), text.size(), SpecialFiles::Replaced);
 }
 
 void playlistRefreshThread(std::string address, fs::path path) {
@@ -371,7 +348,9 @@ std::string videoEntryForId(const std::string& id) {
     std::vector<fs::path> lists;
     std::error_code ec;
     for (fs::directory_iterator it(listsDir(), ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".tsv") lists.push_back(it->path());
+        // A name starting with '.' is a list being written (a temporary file).
+        if (it->path().extension() == ".tsv" && !it->path().filename().string().starts_with('.'))
+            lists.push_back(it->path());
     std::sort(lists.begin(), lists.end());
 
     const std::string wanted = std::string(PREFIX) + id + "\t";

@@ -45,7 +45,8 @@ std::filesystem::path listsDir();
 
 // The video entries of a playlist or video address: the cached list at once
 // (refreshed in the background for the next run), else listed now. A list
-// cache that cannot be read or replaced is named once on standard error.
+// cache that cannot be read or written is named once on standard error, with
+// what became of it.
 std::vector<std::string> playlistEntries(const std::string& address);
 
 // Lists an address with yt-dlp. `ok` tells whether yt-dlp succeeded and its
@@ -67,9 +68,11 @@ std::vector<std::string> readListFile(const std::filesystem::path& path);
 // read or is no regular file (a missing file is not unreadable).
 std::vector<std::string> readListFile(const std::filesystem::path& path, bool& unreadable);
 
-// Replaces a list file with `entries` through a temporary file, so that a
-// reader sees the old or the new list, whole. True when the list was replaced;
-// on any failure the old one stays.
+// Replaces a list file with `entries` through the whole-file writer (a
+// temporary file renamed over it), so that a reader sees the old or the new
+// list, whole. Whatever else stands at its name (a FIFO, a device, a link) is
+// replaced too, never opened. True when the list was replaced; on any failure
+// the old one stays.
 bool writeListFile(const std::filesystem::path& path, const std::vector<std::string>& entries);
 
 // Body of a detached thread: lists the address again and rewrites its list

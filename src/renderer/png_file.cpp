@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "renderer/whole_file.h"
+#include "game/whole_file.h"
 
 namespace {
 

@@ -107,7 +107,8 @@ struct Renderer {
 
     // The back buffer as RGB bytes, bottom row first; rgb keeps its storage.
     void grabFrame(std::vector<uint8_t>& rgb, int& width, int& height);
-    // The back buffer as an RGB PNG, top row first; false when it cannot be written.
+    // The back buffer as an RGB PNG, top row first; false (errno telling why)
+    // when it cannot be written.
     bool saveScreenshot(const std::string& path);
 
     // Slow-motion overlay, four-row clears and the meter ring.

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include "game/scene_options.h"
+#include "game/whole_file.h"
 #include "music/ascii_title.h"
-#include "renderer/whole_file.h"
 #include "viewer/viewer.h"
 
 std::string sceneOptionsPath(const std::string& sourceRoot) {

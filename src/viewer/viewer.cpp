@@ -5,8 +5,10 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "music/ascii_title.h"
@@ -218,7 +220,9 @@ void ViewerState::showSendStatus() {
 
 void ViewerState::takeShot() {
     if (!renderer.saveScreenshot(options.shot)) {
-        std::fprintf(stderr, "[shot] could not write %s\n", terminalSafe(options.shot).c_str());
+        const int error = errno;
+        std::fprintf(stderr, "[shot] could not write %s: %s\n", terminalSafe(options.shot).c_str(),
+                     std::strerror(error));
         exitStatus = 1;
         return;
     }

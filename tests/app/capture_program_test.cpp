@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -379,14 +381,16 @@ TEST(CaptureProgram, ShortSongsAndUnwritableShots) {
     EXPECT_EQ(fileNamesIn(deep), std::vector<std::string>{fs::path(pictures[0]).filename().string()});
     EXPECT_EQ(runs[3].waitForExit(PATIENCE), 1);
     // The path prints with what would act on a terminal as '?'.
-    EXPECT_NE(runs[3].err().find("[shot] could not write /nonexistent-folder/" + HOSTILE_TITLE_PRINTED + "00.png\n"),
+    EXPECT_NE(runs[3].err().find("[shot] could not write /nonexistent-folder/" + HOSTILE_TITLE_PRINTED + "00.png: " +
+                                 std::strerror(ENOENT) + "\n"),
               std::string::npos)
         << runs[3].err();
     EXPECT_TRUE(linesStarting(runs[3].out(), "[shot] ").empty());
     EXPECT_EQ(linesStarting(runs[3].out(), "[app] now playing: "),
               (std::vector<std::string>{"[app] now playing: eight-a"}));
     EXPECT_EQ(runs[4].waitForExit(PATIENCE), 1);
-    EXPECT_NE(runs[4].err().find("[shot] could not write " + (out / "in-the-way00.png").string() + "\n"),
+    EXPECT_NE(runs[4].err().find("[shot] could not write " + (out / "in-the-way00.png").string() + ": " +
+                                 std::strerror(EISDIR) + "\n"),
               std::string::npos)
         << runs[4].err();
     EXPECT_TRUE(linesStarting(runs[4].out(), "[shot] ").empty());

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "music/library.h"
 #include "music/video_site.h"
@@ -355,6 +357,52 @@ TEST(ReadListing, AReadErrorFailsTheListing) {
     }
 }
 
+namespace {
+
+// Whether the thread `thread` of this process waits in read() now.
+bool waitsInRead(pid_t thread) {
+    std::ifstream syscall("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    std::string number;
+    return static_cast<bool>(syscall >> number) && number == std::to_string(SYS_read);
+}
+
+} // namespace
+
+// listPlaylist takes readListing's verdict: a read error part way through the
+// listing fails it although yt-dlp ends with 0. Here the read is interrupted
+// by a signal whose handler does not restart it, while yt-dlp, its first line
+// printed, holds its output open.
+TEST(ListPlaylist, AReadErrorFailsTheListing) {
+    VideoSiteSandbox sandbox;
+    const std::string ytDlp = (sandbox.root() / "held-yt-dlp").string();
+    writeTextFile(ytDlp, "#!/bin/sh\n"
+                         "printf 'one\\tOne\\n'\n"
+                         ": >\"$0.printed\"\n"
+                         "n=0\n"
+                         "while [ ! -e \"$0.released\" ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n + 1)); done\n");
+    fs::permissions(ytDlp, fs::perms::owner_all);
+    sandbox.env.set("ORVALIS_YTDLP", ytDlp);
+    struct sigaction interrupting {}, saved {};
+    interrupting.sa_handler = [](int) {};  // no SA_RESTART: a waiting read fails with EINTR
+    ASSERT_EQ(sigaction(SIGUSR1, &interrupting, &saved), 0);
+    const pid_t reader = gettid();
+    const pthread_t readerThread = pthread_self();
+    std::thread interrupter([&] {
+        // Once the first line is out and the reader waits for more.
+        if (waitUntil([&] { return fs::exists(ytDlp + ".printed") && waitsInRead(reader); }, 60))
+            pthread_kill(readerThread, SIGUSR1);
+        else
+            ADD_FAILURE() << "the listing never waited for more";
+        writeTextFile(ytDlp + ".released", "");
+    });
+    bool ok = true;
+    const std::vector<std::string> entries = listPlaylist(PLAYLIST + "PL1", true, ok);
+    interrupter.join();
+    sigaction(SIGUSR1, &saved, nullptr);
+    EXPECT_EQ(entries, (std::vector<std::string>{"ytdl:one\tOne"}));
+    EXPECT_FALSE(ok);
+}
+
 TEST(PlaylistEntries, ListsAnUncachedAddressAndCachesTheList) {
     const struct {
         std::string address, normalized, listing, key;
@@ -385,45 +433,61 @@ TEST(PlaylistEntries, ListsAnUncachedAddressAndCachesTheList) {
     }
 }
 
+// A listing that fails caches nothing: yt-dlp missing or failing, or ending
+// with 0 without naming a video (the listing's own verdict).
 TEST(PlaylistEntries, AFailedListingWritesNothing) {
-    for (bool ytDlpThere : {false, true}) {
-        VideoSiteSandbox sandbox(ytDlpThere);
-        sandbox.env.set("STANDIN_LIST", "abc\tA\n");
-        sandbox.env.set("STANDIN_STATUS", "2");
+    const std::string listing = "[youtube] listing " + PLAYLIST + "PLx ...\n";
+    const struct {
+        const char* what;
+        bool ytDlpThere;
+        std::string list;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"yt-dlp missing", false, "abc\tA\n", 2, "[youtube] 0 songs\n",
+         "[youtube] yt-dlp not found: install it (Debian's `yt-dlp` package, or `ORVALIS_YTDLP` naming it) to play " +
+             PLAYLIST + "PLx\n"},
+        {"yt-dlp failing", true, "abc\tA\n", 2, listing + "[youtube] 1 songs\n", ""},
+        {"no video listed", true, "priv\t[Private video]\nbad id\n", 0, listing + "[youtube] 0 songs\n", ""},
+    };
+    for (const auto& c : cases) {
+        VideoSiteSandbox sandbox(c.ytDlpThere);
+        sandbox.env.set("STANDIN_LIST", c.list);
+        sandbox.env.set("STANDIN_STATUS", std::to_string(c.status));
         const Captured run = capturedPlaylistEntries(PLAYLIST + "PLx");
-        EXPECT_TRUE(namesIn(listsDir()).empty());
-        if (ytDlpThere) {
-            EXPECT_EQ(run.out, "[youtube] listing " + PLAYLIST + "PLx ...\n[youtube] 1 songs\n");
-            continue;
-        }
-        EXPECT_TRUE(run.entries.empty());
-        EXPECT_EQ(run.out, "[youtube] 0 songs\n");
-        EXPECT_EQ(run.err,
-                  "[youtube] yt-dlp not found: install it (Debian's `yt-dlp` package, or `ORVALIS_YTDLP` naming it) "
-                  "to play " +
-                      PLAYLIST + "PLx\n");
+        EXPECT_TRUE(namesIn(listsDir()).empty()) << c.what;
+        EXPECT_EQ(run.out, c.out) << c.what;
+        EXPECT_EQ(run.err, c.err) << c.what;
     }
 }
 
-// Something other than a regular file where the list file belongs is not
-// read: a folder cannot be, a FIFO would wait for a writer and a device may
-// never end. One line names it, whether the listing then works or not. Each
-// call runs in a child process, so that one that never returns fails.
+// What cannot serve as the list file where it belongs is not read: a folder
+// cannot be, a FIFO would wait for a writer, a device may never end, a link to
+// itself does not open and /proc/self/mem, a regular file, fails to read. One
+// line names it with what became of it: a listing that works replaces it with
+// the new list (never writing into it, so a FIFO makes nothing wait) unless it
+// is a folder; a failed one leaves it. Each call runs in a child process, so
+// that one that never returns fails.
 TEST(PlaylistEntries, AnUnusableListCacheIsNamedOnce) {
     const struct {
         const char* what;
         std::function<void(const fs::path&)> make;
+        bool replaceable;
     } kinds[] = {
-        {"a folder", [](const fs::path& path) { fs::create_directories(path / "inside"); }},
-        {"a FIFO", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
-        {"a link to /dev/zero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+        {"a folder", [](const fs::path& path) { fs::create_directories(path / "inside"); }, false},
+        {"a FIFO", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, true},
+        {"a link to /dev/zero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }, true},
+        {"a link to itself", [](const fs::path& path) { fs::create_symlink(path.filename(), path); }, true},
+        {"a link to /proc/self/mem", [](const fs::path& path) { fs::create_symlink("/proc/self/mem", path); }, true},
     };
+    const std::string cache = "[youtube] cannot use the list cache ";
     for (const auto& kind : kinds) {
         for (int status : {0, 1}) {
             SCOPED_TRACE(std::string(kind.what) + ", listing status " + std::to_string(status));
             VideoSiteSandbox sandbox;
             const fs::path path = listsDir() / "list-PLf.tsv";
             kind.make(path);
+            const fs::file_type type = fs::symlink_status(path).type();
             sandbox.env.set("STANDIN_LIST", "one\tOne\n");
             sandbox.env.set("STANDIN_STATUS", std::to_string(status));
             const std::optional<Captured> run = capturedPlaylistEntriesInChild(PLAYLIST + "PLf", sandbox.root());
@@ -431,9 +495,19 @@ TEST(PlaylistEntries, AnUnusableListCacheIsNamedOnce) {
                 ADD_FAILURE() << "the call did not return";
                 continue;
             }
-            EXPECT_EQ(run->err, "[youtube] cannot use the list cache " + path.string() + ": listing it every time\n");
+            const bool replaced = status == 0 && kind.replaceable;
+            const char* outcome = status != 0 ? "not replaced, as the listing failed"
+                                  : replaced  ? "replaced it with the new list"
+                                              : "listing it every time";
+            EXPECT_EQ(run->err, cache + path.string() + ": " + outcome + "\n");
             EXPECT_EQ(run->entries, (std::vector<std::string>{"ytdl:one\tOne"}));
             EXPECT_EQ(run->out, "[youtube] listing " + PLAYLIST + "PLf ...\n[youtube] 1 songs\n");
+            if (replaced) {
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+                EXPECT_EQ(readFile(path), "one\tOne\n");
+            } else {
+                EXPECT_EQ(fs::symlink_status(path).type(), type);
+            }
             if (kind.what == std::string("a folder")) {
                 EXPECT_TRUE(fs::is_directory(path / "inside"));
             }
@@ -496,6 +570,8 @@ TEST(VideoEntryForId, TakesTheTitleFromTheFirstListInNameOrder) {
     writeTextFile(listsDir() / "list-b.tsv", "abc\tFrom b\nshared\tB\n");
     writeTextFile(listsDir() / "list-a.tsv", "abcd\tLonger id\nshared\tA\n");
     writeTextFile(listsDir() / "other.txt", "abc\tNot a list\n");
+    // A list being written, under its temporary name, is not read.
+    writeTextFile(listsDir() / ".orv-k2x9q7m1b4z8.tmp.tsv", "abc\tNot a list yet\nshared\tNot yet\n");
     const struct {
         std::string id, entry;
     } cases[] = {

@@ -363,25 +363,29 @@ TEST(ViewerProgram, Shots) {
     // A shot that cannot be written: the error (its path printed safely), no
     // shot line, status 1.
     EXPECT_EQ(status[5], 1);
-    EXPECT_EQ(runs[5].err(), "[shot] could not write /nonexistent-folder/" + HOSTILE_TITLE_PRINTED + ".png\n");
+    EXPECT_EQ(runs[5].err(), "[shot] could not write /nonexistent-folder/" + HOSTILE_TITLE_PRINTED +
+                                 ".png: " + std::strerror(ENOENT) + "\n");
     EXPECT_EQ(runs[5].out().find("[shot]"), std::string::npos);
 }
 
 // Shots whose file cannot be written whole: a folder in the picture's place
 // (nothing is left beside it) and a device that reports a full disk. Each
-// prints the error instead of the shot line and ends with 1.
+// prints the error and its reason instead of the shot line and ends with 1.
 TEST(ViewerProgram, ShotsThatCannotBeWrittenWhole) {
     TempFolder folder;
     const fs::path inTheWay = folder / "shot.png";
     fs::create_directory(inTheWay);
-    std::vector<std::string> targets = {inTheWay.string()};
-    if (fs::exists("/dev/full")) targets.push_back("/dev/full");
+    // Each with the reason it cannot be written.
+    std::vector<std::pair<std::string, int>> targets = {{inTheWay.string(), EISDIR}};
+    if (fs::exists("/dev/full")) targets.emplace_back("/dev/full", ENOSPC);
     std::vector<std::unique_ptr<RunningProgram>> runs;
-    for (const std::string& target : targets)
-        runs.push_back(std::make_unique<RunningProgram>(VIEWER + " --size 160x90 --shot-after 0.2 --shot " + target));
+    for (const auto& target : targets)
+        runs.push_back(
+            std::make_unique<RunningProgram>(VIEWER + " --size 160x90 --shot-after 0.2 --shot " + target.first));
     for (size_t k = 0; k < targets.size(); ++k) {
-        EXPECT_EQ(runs[k]->waitForExit(600), 1) << targets[k];
-        EXPECT_EQ(runs[k]->err(), "[shot] could not write " + targets[k] + "\n");
+        const auto& [target, reason] = targets[k];
+        EXPECT_EQ(runs[k]->waitForExit(600), 1) << target;
+        EXPECT_EQ(runs[k]->err(), "[shot] could not write " + target + ": " + std::strerror(reason) + "\n");
         EXPECT_EQ(runs[k]->out().find("[shot]"), std::string::npos) << runs[k]->out();
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);

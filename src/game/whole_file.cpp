@@ -1,0 +1,384 @@
+#include "game/whole_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Symbolic links followed at most, as the kernel does.
+constexpr int MAX_LINK_HOPS = 40;
+// A temporary name keeps the target's extension (ffmpeg picks its format by
+// it) when it is at most this long, so that its length never depends on the
+// target's: a name at the file system's limit still gets a temporary one.
+constexpr size_t MAX_KEPT_EXTENSION = 16;
+constexpr size_t RANDOM_LETTERS = 12;
+constexpr int NAME_TRIES = 100;
+
+// Where the letters of temporary names come from when a test says so.
+std::string (*lettersForTests)() = nullptr;
+
+// Writes all bytes to `fd`; false on any error (a full disk, a file size limit).
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The process's umask. Linux tells it without changing it, which another
+// thread creating a file at the same moment would feel.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Umask:")) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+std::string randomLetters(size_t count) {
+    if (lettersForTests != nullptr) return lettersForTests();
+    static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += LETTERS[device() % (sizeof LETTERS - 1)];
+    return text;
+}
+
+// The name `part` in the folder `folder` ("" for the working folder).
+std::string joined(const std::string& folder, const std::string& part) {
+    if (folder.empty()) return part;
+    return folder.ends_with('/') ? folder + part : folder + "/" + part;
+}
+
+// The folder that holds `folder` ("" for the working folder), taken from the
+// name alone: right for a name none of whose parts is a link.
+std::string parentOf(const std::string& folder) {
+    if (folder.empty() || folder == ".." || folder.ends_with("/..")) return joined(folder, "..");
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+// Adds the parts of `name` to `pending`, last first, leaving out the empty
+// ones and ".".
+void pushParts(const std::string& name, std::vector<std::string>& pending) {
+    size_t end = name.size();
+    while (end > 0) {
+        const size_t slash = name.rfind('/', end - 1);
+        const size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        if (end > begin && name.compare(begin, end - begin, ".") != 0) pending.push_back(name.substr(begin, end - begin));
+        if (slash == std::string::npos) break;
+        end = slash;
+    }
+}
+
+// Whether a link (`link` its lstat) in `folder` may be followed: in a sticky
+// folder that everyone may write (/tmp), only a link of the caller's or of
+// the folder's owner, as the kernel's protected_symlinks rule has it whatever
+// the system's setting: another user's link there could lead the write to any
+// file the caller may write. False with errno EACCES when it may not.
+bool mayFollow(const std::string& folder, const struct stat& link) {
+    struct stat info {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return false;
+    const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+    if (shared && link.st_uid != ::geteuid() && link.st_uid != info.st_uid) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+// The real name of `folder` ("" for the working folder); empty when it has none.
+std::string realFolder(const std::string& folder) {
+    char real[PATH_MAX];
+    return ::realpath(folder.empty() ? "." : folder.c_str(), real) != nullptr ? std::string(real) : std::string();
+}
+
+// Follows `path` link by link as the kernel does, each link only as
+// mayFollow allows, into `real`: the name it leads to, no part of it a link
+// (relative when `path` is; its last part may not exist yet). With
+// `followLast` false a link as the last part is not followed. A name in a
+// folder of /proc stands for an open descriptor (/dev/stdout leads to
+// /proc/self/fd/1) and is not followed: `procName` gets it, its folder's real
+// name first ("/proc/1234/fd/1"). False with errno when a folder on the way
+// is missing, a link may not be followed (EACCES) or leads too far (ELOOP).
+bool resolveName(const std::string& path, bool followLast, std::string& real, std::string& procName) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    std::vector<std::string> pending;
+    pushParts(path, pending);
+    std::string done = path.starts_with('/') ? "/" : "";
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string part = std::move(pending.back());
+        pending.pop_back();
+        if (part == "..") {
+            done = parentOf(done);
+            continue;
+        }
+        const std::string name = joined(done, part);
+        const bool last = pending.empty();
+        if (last && followLast) {
+            const std::string folder = realFolder(done);
+            if (folder == "/proc" || folder.starts_with("/proc/")) {
+                procName = joined(folder, part);
+                real = name;
+                return true;
+            }
+        }
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) != 0) {
+            if (errno != ENOENT || !last) return false;
+            real = name;  // a new file
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode) || (last && !followLast)) {
+            done = name;
+            continue;
+        }
+        if (++links > MAX_LINK_HOPS) {
+            errno = ELOOP;
+            return false;
+        }
+        if (!mayFollow(done, info)) return false;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+        if (length < 0) return false;
+        target.resize(static_cast<size_t>(length));
+        if (target.starts_with('/')) done = "/";
+        pushParts(target, pending);
+    }
+    real = done.empty() ? "." : done;
+    return true;
+}
+
+// The descriptor of this process that a name in /proc stands for, or -1.
+int ownDescriptorOf(const std::string& procName) {
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/";
+    const size_t at = procName.rfind("/fd/");
+    if (!procName.starts_with(own) || at == std::string::npos) return -1;
+    const std::string number = procName.substr(at + 4);
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::atoi(number.c_str());
+}
+
+// Creates a new file of mode 0600 beside `plan.target` under a name nobody
+// can know in advance, never one that exists already (a link planted there
+// included); false with errno when the folder takes none.
+bool createTemporary(FileReplacement& plan) {
+    const size_t slash = plan.target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : plan.target.substr(0, slash + 1);
+    const std::string base = plan.target.substr(folder.size());
+    const size_t dot = base.rfind('.');
+    std::string extension = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
+    if (extension.size() > MAX_KEPT_EXTENSION) extension.clear();
+    for (int attempt = 0; attempt < NAME_TRIES; ++attempt) {
+        const std::string name = folder + ".orv-" + randomLetters(RANDOM_LETTERS) + ".tmp" + extension;
+        plan.fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (plan.fd >= 0) {
+            plan.temporary = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// The regular file `name` opened to be written in place, nothing of it
+// changed yet; -1 with errno otherwise. A link is not followed, and the open
+// never waits (for a FIFO put there meanwhile, or another program's lease).
+int openInPlace(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// Gets the disk space for `size` bytes of the regular file `fd` before any of
+// its bytes change, so that a full disk leaves the old content whole. False
+// with errno (the file as it was) when there is not enough.
+bool secureSpace(int fd, size_t size) {
+    if (size == 0) return true;
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) return false;
+    int error = 0;
+    do error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+    while (error == EINTR);
+    if (error == 0) return true;
+    // A file system may keep what it got before it failed: the old length again.
+    struct stat after {};
+    if (::fstat(fd, &after) == 0 && after.st_size != before.st_size && ::ftruncate(fd, before.st_size) != 0) {
+        // Longer than before then, its old bytes still whole.
+    }
+    errno = error;
+    return false;
+}
+
+// Writes `size` bytes over the regular file `fd` from its start, the space
+// secured first, and cuts it to that size.
+bool writeInPlace(int fd, const uint8_t* data, size_t size) {
+    return secureSpace(fd, size) && writeAll(fd, data, size) && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+// For a target that cannot be renamed over: the finished temporary file's
+// bytes written into the target itself, as writeInPlace does. `made` is what
+// the temporary file was when it was closed.
+bool copyIntoTarget(const FileReplacement& plan, const struct stat& made) {
+    const int from = ::open(plan.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (from < 0) return false;
+    struct stat info {};
+    bool copied = ::fstat(from, &info) == 0;
+    if (copied && (info.st_dev != made.st_dev || info.st_ino != made.st_ino)) {
+        copied = false;
+        errno = EEXIST;
+    }
+    const int to = copied ? openInPlace(plan.target) : -1;
+    copied = to >= 0 && secureSpace(to, static_cast<size_t>(info.st_size));
+    uint8_t buffer[65536];
+    off_t total = 0;
+    while (copied) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            copied = n == 0;
+            break;
+        }
+        copied = writeAll(to, buffer, static_cast<size_t>(n));
+        total += n;
+    }
+    copied = copied && ::ftruncate(to, total) == 0;
+    int failure = errno;
+    if (to >= 0 && ::close(to) != 0 && copied) {
+        copied = false;
+        failure = errno;
+    }
+    ::close(from);
+    errno = failure;
+    return copied;
+}
+
+} // namespace
+
+void setTemporaryLettersForTests(std::string (*letters)()) {
+    lettersForTests = letters;
+}
+
+bool startFileReplacement(const std::string& path, FileReplacement& plan, SpecialFiles special) {
+    plan = FileReplacement{};
+    const bool writtenInto = special == SpecialFiles::WrittenInto;
+    std::string procName;
+    if (!resolveName(path, writtenInto, plan.target, procName)) return false;
+    // /dev/stdout and its kind: written where the descriptor writes, so that
+    // output redirected into a file (">> log.txt") is added to, not replaced.
+    if (!procName.empty()) {
+        const int own = ownDescriptorOf(procName);
+        plan.fd = own >= 0 ? ::fcntl(own, F_DUPFD_CLOEXEC, 0)
+                           : ::open(procName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        return plan.fd >= 0;
+    }
+    struct stat info {};
+    const bool exists = ::lstat(plan.target.c_str(), &info) == 0;
+    const bool regular = exists && S_ISREG(info.st_mode);
+    // A device or a pipe: renaming over it would replace it.
+    if (exists && !regular && !S_ISDIR(info.st_mode) && writtenInto) {
+        plan.fd = ::open(plan.target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        return plan.fd >= 0;
+    }
+    // A file its owner made read-only stays as it is, as with any tool.
+    if (regular && ::faccessat(AT_FDCWD, plan.target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    plan.mode = regular ? info.st_mode & 0777 : 0666 & ~currentUmask();
+    if (createTemporary(plan)) {
+        plan.regular = true;
+        return true;
+    }
+    // A folder that takes no new file: a file in it that may be written is
+    // written in place.
+    const int failure = errno;
+    if (regular && (failure == EACCES || failure == EPERM || failure == EROFS)) {
+        plan.fd = openInPlace(plan.target);
+        plan.regular = plan.fd >= 0;
+        return plan.fd >= 0;
+    }
+    errno = failure;
+    return false;
+}
+
+bool finishFileReplacement(FileReplacement& plan, bool written) {
+    int failure = written ? 0 : errno;
+    // The temporary name must still be the file this process made (another
+    // writer of the folder could have put something else there).
+    bool ours = true;
+    struct stat made {};
+    if (plan.fd >= 0) {
+        if (!plan.temporary.empty()) {
+            struct stat named {};
+            ours = ::fstat(plan.fd, &made) == 0 && ::lstat(plan.temporary.c_str(), &named) == 0 &&
+                   made.st_dev == named.st_dev && made.st_ino == named.st_ino;
+            if (written && !ours) {
+                written = false;
+                failure = EEXIST;
+            }
+            if (written && ::fchmod(plan.fd, static_cast<mode_t>(plan.mode)) != 0) {
+                written = false;
+                failure = errno;
+            }
+        }
+        if (::close(plan.fd) != 0 && written) {
+            written = false;
+            failure = errno;
+        }
+        plan.fd = -1;
+    }
+    if (!plan.temporary.empty()) {
+        const bool renamed = written && ::rename(plan.temporary.c_str(), plan.target.c_str()) == 0;
+        if (written && !renamed) {
+            written = false;
+            failure = errno;
+            // A file mounted over the name (EBUSY) or another user's file in
+            // a sticky folder (EPERM) cannot be renamed over: it is written in
+            // place, as a shell's "> file" writes it.
+            if (failure == EBUSY || failure == EPERM) {
+                written = copyIntoTarget(plan, made);
+                if (!written) failure = errno;
+            }
+        }
+        if (!renamed && ours) ::unlink(plan.temporary.c_str());
+        plan.temporary.clear();
+    }
+    errno = failure;
+    return written;
+}
+
+bool replaceFileContents(const std::string& path, const void* data, size_t size, SpecialFiles special) {
+    FileReplacement plan;
+    if (!startFileReplacement(path, plan, special)) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const bool inPlace = plan.temporary.empty() && plan.regular;
+    return finishFileReplacement(plan, inPlace ? writeInPlace(plan.fd, bytes, size) : writeAll(plan.fd, bytes, size));
+}
