@@ -231,10 +231,11 @@ bool secureSpace(int fd, size_t size) {
     do error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
     while (error == EINTR);
     if (error == 0) return true;
-    // A file system may keep what it got before it failed: the old length again.
+    // A file system may keep what it got before it failed: the old length
+    // again, as far as it goes (longer still, the old bytes are whole).
     struct stat after {};
-    if (::fstat(fd, &after) == 0 && after.st_size != before.st_size && ::ftruncate(fd, before.st_size) != 0) {
-        // Longer than before then, its old bytes still whole.
+    if (::fstat(fd, &after) == 0 && after.st_size != before.st_size) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
     }
     errno = error;
     return false;
