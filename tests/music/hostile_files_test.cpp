@@ -117,13 +117,14 @@ std::string junkBytes(size_t count, uint32_t seed) {
     return bytes;
 }
 
-// An empty ID3v2.4 tag of `padding` bytes, as found before the audio of many files.
-std::string id3Tag(uint32_t padding) {
-    std::string tag = "ID3\x04";
-    tag += '\0';  // revision
-    tag += '\0';  // flags
-    for (int shift : {21, 14, 7, 0}) tag += static_cast<char>((padding >> shift) & 0x7F);
-    return tag + std::string(padding, '\0');
+// An empty ID3v2.4 tag of `padding` bytes, as found before the audio of many
+// files; with a footer, the header again ("3DI" for "ID3") after the padding.
+std::string id3Tag(uint32_t padding, bool footer = false) {
+    std::string header = "\x04";
+    header += '\0';                           // revision
+    header += static_cast<char>(footer << 4);  // flags
+    for (int shift : {21, 14, 7, 0}) header += static_cast<char>((padding >> shift) & 0x7F);
+    return "ID3" + header + std::string(padding, '\0') + (footer ? "3DI" + header : "");
 }
 
 std::string withJunkAt(std::string bytes, size_t at, const std::string& junk) { return bytes.insert(at, junk); }
@@ -223,8 +224,13 @@ TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
     TempFolder tmp;
     const std::string flac = encodedSecond(tmp.path(), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "second.flac");
     const std::string mp3 = encodedSecond(tmp.path(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "second.mp3");
+    const std::string wav = encodedSecond(tmp.path(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, "second.wav");
+    const std::string rifx = encodedSecond(tmp.path(), SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, "rifx.wav");
+    const std::string rf64 = encodedSecond(tmp.path(), SF_FORMAT_RF64 | SF_FORMAT_PCM_16, "rf64.wav");
     ASSERT_FALSE(flac.empty());
     ASSERT_FALSE(mp3.empty());
+    ASSERT_EQ(rifx.substr(0, 4), "RIFX");
+    ASSERT_EQ(rf64.substr(0, 4), "RF64");
     const std::string sixteenBytes(16, '\x10');
     std::string lyingWav = wavBytes(DEVICE_RATE, 1, 1, 16, sixteenBytes);
     lyingWav.replace(40, 4, "\xF0\xFF\xFF\xFF");  // data chunk of 4 GB
@@ -253,6 +259,9 @@ TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
         {"a WAV named.mp3", toneWav(DEVICE_RATE, DEVICE_RATE / 2), DEVICE_RATE / 2, 0},
         {"an MP3 named.wav", mp3, DEVICE_RATE, DEVICE_RATE * 0.05},
         {"a FLAC behind an ID3 tag.flac", id3Tag(300) + flac, DEVICE_RATE, 1},
+        {"a WAV behind an ID3 tag with a footer.wav", id3Tag(300, true) + wav, DEVICE_RATE, 1},
+        {"a big-endian RIFX WAV named.mp3", rifx, DEVICE_RATE, 1},
+        {"an RF64 WAV named.mp3", rf64, DEVICE_RATE, 1},
         // A damaged MP3 plays what decodes: on past a little junk, up to a lot
         // of it or a cut (the first half of the bytes, less the tag frame, the
         // encoder's delay and a frame or two about the damage).
