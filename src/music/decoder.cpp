@@ -186,9 +186,10 @@ struct DecodedFormat {
 
 // The one path from any decoder to the song's samples: reads up to
 // `format.frames` frames through `read(block, maxFrames)` (the count read, 0 at
-// the end), tames them, makes them stereo and converts them to `sampleRate`,
-// into a vector reserved once from the length. False for a length over an hour.
-// An allocation failure leaves it as std::bad_alloc.
+// the end, negative when reading the file failed), tames them, makes them
+// stereo and converts them to `sampleRate`, into a vector reserved once from the
+// length. False for a length over an hour and for a failed read. An allocation
+// failure leaves it as std::bad_alloc.
 template <typename ReadFrames>
 bool toSongSamples(const DecodedFormat& format, ReadFrames&& read, uint32_t sampleRate, std::vector<float>& samples) {
     const int channels = format.channels;
@@ -247,13 +248,15 @@ bool toSongSamples(const DecodedFormat& format, ReadFrames&& read, uint32_t samp
     };
 
     for (int64_t decoded = 0; decoded < frames;) {
-        const size_t got = read(block.data(), static_cast<size_t>(std::min<int64_t>(BLOCK_FRAMES, frames - decoded)));
+        const int64_t got = read(block.data(), static_cast<size_t>(std::min<int64_t>(BLOCK_FRAMES, frames - decoded)));
+        if (got < 0) return false;
         if (got == 0) break;
-        decoded += static_cast<int64_t>(got);
-        tameSamples(block.data(), got * static_cast<size_t>(channels));
-        toStereo(block.data(), channels, got, stereo.data());
-        if (resample) convert(stereo.data(), got);
-        else append(stereo.data(), got * 2);
+        decoded += got;
+        const size_t count = static_cast<size_t>(got);
+        tameSamples(block.data(), count * static_cast<size_t>(channels));
+        toStereo(block.data(), channels, count, stereo.data());
+        if (resample) convert(stereo.data(), count);
+        else append(stereo.data(), count * 2);
     }
     if (resample) convert(nullptr, 0);
     // A claimed length far beyond the real one leaves a reserve that nothing uses.
@@ -278,16 +281,17 @@ bool decodeWavOrFlac(const std::string& path, uint32_t sampleRate, std::vector<f
         if (frames > maxFrames) return false;
         if (!openSoundFile(path, file, info) || info.channels != channels) return false;
     }
-    auto read = [&](float* block, size_t count) {
+    auto read = [&](float* block, size_t count) -> int64_t {
         const sf_count_t got = sf_readf_float(file.sound.get(), block, static_cast<sf_count_t>(count));
-        return got > 0 ? static_cast<size_t>(got) : 0;
+        return got > 0 ? got : 0;
     };
     return toSongSamples({info.samplerate, channels, frames}, read, sampleRate, samples);
 }
 
 // libsndfile would take an MP3's length from its first frame, which for a VBR
 // file without a Xing header can be half the song; the scan counts every frame,
-// and a file over an hour is refused before anything is decoded.
+// and a file over an hour, or one that holds no real MPEG audio, is refused
+// before anything is decoded.
 bool decodeMp3(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
     Mp3File mp3;
     if (!mp3.open(path)) return false;

@@ -1,13 +1,18 @@
 // MP3 files as encoders write them: VBR with and without a Xing header, CBR,
 // mono, MPEG-2 and 2.5 rates, low bit rates and free format all decode to
-// their whole length at the right speed, and a file over an hour is refused.
-// The files are made with ffmpeg, when it is installed.
+// their whole length at the right speed, a file over an hour is refused, and a
+// read error is not taken for the end of a file. The files are made with
+// ffmpeg, when it is installed.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -15,6 +20,7 @@
 
 #include "music/decoder.h"
 #include "music/library.h"
+#include "music/mp3_file.h"
 #include "music/platform.h"
 #include "sound_files.h"
 
@@ -85,7 +91,72 @@ double toneFrequency(const std::vector<float>& samples, uint32_t rate, double fr
     return crossings / (to - from);
 }
 
+// A file in memory read through a stdio stream, with a bad byte at `badByte`:
+// once `failing` is set, a read that takes it fails.
+struct FailingFile {
+    std::string bytes;
+    size_t badByte = 0;
+    bool failing = false;
+    size_t at = 0;
+};
+
+FILE* openFailingFile(FailingFile& file) {
+    cookie_io_functions_t io{};
+    io.read = [](void* cookie, char* into, size_t count) -> ssize_t {
+        FailingFile& file = *static_cast<FailingFile*>(cookie);
+        if (file.failing && file.at <= file.badByte && file.badByte < file.at + count) {
+            errno = EIO;
+            return -1;
+        }
+        count = std::min(count, file.bytes.size() - std::min(file.at, file.bytes.size()));
+        std::memcpy(into, file.bytes.data() + file.at, count);
+        file.at += count;
+        return static_cast<ssize_t>(count);
+    };
+    io.seek = [](void* cookie, off64_t* offset, int whence) {
+        FailingFile& file = *static_cast<FailingFile*>(cookie);
+        const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off64_t(file.at) : off64_t(file.bytes.size());
+        if (base + *offset < 0) return -1;
+        file.at = static_cast<size_t>(base + *offset);
+        *offset = off64_t(file.at);
+        return 0;
+    };
+    return fopencookie(&file, "r", io);
+}
+
 } // namespace
+
+// A read error is not the end of a file: one while the frames are counted
+// fails the count, one while they are decoded fails the read; neither passes
+// for a shorter song. (The file is larger than the reader's buffer, so that
+// decoding reads it again after the count.)
+TEST(Mp3Decoding, AReadErrorIsNotTheEnd) {
+    TempFolder tmp;
+    const fs::path path = tmp / "tone.mp3";
+    std::vector<float> tone(30 * 44100);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * TONE_HZ * i / 44100));
+    ASSERT_TRUE(writeSoundFile(path, tone, 1, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III));
+    const std::string bytes = readFile(path);
+    ASSERT_GT(bytes.size(), size_t(100) << 10);
+
+    for (bool whileDecoding : {false, true}) {
+        SCOPED_TRACE(whileDecoding ? "while decoding" : "while counting");
+        FailingFile file{bytes, bytes.size() * 3 / 4, !whileDecoding};
+        Mp3File mp3;
+        ASSERT_TRUE(mp3.open(openFailingFile(file)));
+        if (!whileDecoding) {
+            EXPECT_EQ(mp3.scanLength(), -1);
+            continue;
+        }
+        ASSERT_EQ(mp3.scanLength(), int64_t(tone.size()));
+        file.failing = true;
+        std::vector<float> block(4096 * mp3.channels());
+        int64_t got = 0, frames = 0;
+        while ((got = mp3.read(block.data(), 4096)) > 0) frames += got;
+        EXPECT_EQ(got, -1);
+        EXPECT_LT(frames, int64_t(tone.size()));
+    }
+}
 
 // Each file decodes at the device rate to its real length (within what a file
 // without a LAME tag adds; one with the tag to exactly its source) and its tone
