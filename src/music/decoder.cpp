@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "music/audio_tags.h"
 #include "music/mp3_file.h"
 
 namespace {
@@ -43,7 +44,6 @@ struct SndfileCloser {
 struct SoxrDeleter {
     void operator()(soxr* resampler) const { soxr_delete(resampler); }
 };
-using SoundFile = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 bool isAcceptedFormat(int format) {
     switch (format & SF_FORMAT_TYPEMASK) {
@@ -64,35 +64,73 @@ int64_t maxFramesAt(int rate) { return MAX_SECONDS * rate; }
 // What a file's first bytes say it is; its name says nothing.
 enum class Container { WavOrFlac, Mpeg };
 
-// WAV (RIFF, RIFX, RF64) and FLAC files start with their tag, perhaps behind an
-// ID3v2 tag. Anything else is taken for MPEG audio, whose frames libmpg123
+using FileStream = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+FileStream openStream(const std::string& path) { return FileStream(std::fopen(path.c_str(), "rbe"), std::fclose); }
+
+// WAV (RIFF, RIFX, RF64) and FLAC files start with their tag, perhaps behind
+// ID3v2 tags. Anything else is taken for MPEG audio, whose frames libmpg123
 // finds wherever they start and refuses when there are none. (libsndfile also
 // takes a file named .mp3 for MPEG audio, and its decoder prints its complaints
 // about a damaged one on the terminal.)
 Container containerOf(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+    FileStream file = openStream(path);
     if (!file) return Container::Mpeg;
-    unsigned char head[10] = {};
-    size_t got = std::fread(head, 1, sizeof head, file.get());
-    if (got == sizeof head && std::memcmp(head, "ID3", 3) == 0) {
-        // Ten bytes of header, a size in four 7-bit bytes, and a ten-byte footer when flagged.
-        long skip = 10 + ((head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F));
-        if (head[5] & 0x10) skip += 10;
-        got = std::fseek(file.get(), skip, SEEK_SET) == 0 ? std::fread(head, 1, 4, file.get()) : 0;
-    }
-    if (got < 4) return Container::Mpeg;
+    unsigned char head[4] = {};
+    if (fseeko(file.get(), leadingTagBytes(file.get()), SEEK_SET) != 0 ||
+        std::fread(head, 1, sizeof head, file.get()) != sizeof head)
+        return Container::Mpeg;
     for (const char* tag : {"RIFF", "RIFX", "RF64", "fLaC"})
         if (std::memcmp(head, tag, 4) == 0) return Container::WavOrFlac;
     return Container::Mpeg;
 }
 
-// Opens `path` when it is a WAV or FLAC file with a playable rate; null otherwise.
-SoundFile openSoundFile(const std::string& path, SF_INFO& info) {
+// A WAV or FLAC file as libsndfile reads it: from where its content starts, so
+// ID3v2 tags in front never reach libsndfile, which steps over one without a
+// footer only. The stream is closed last (members go in reverse order).
+struct SoundFile {
+    FileStream stream{nullptr, std::fclose};
+    int64_t start = 0;
+    int64_t bytes = 0;
+    std::unique_ptr<SNDFILE, SndfileCloser> sound;
+};
+
+// libsndfile's reads and seeks, within the content of a SoundFile.
+sf_count_t contentBytes(void* data) { return static_cast<SoundFile*>(data)->bytes; }
+
+sf_count_t seekContent(sf_count_t offset, int whence, void* data) {
+    SoundFile& file = *static_cast<SoundFile*>(data);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? file.bytes : ftello(file.stream.get()) - file.start;
+    if (base < 0 || fseeko(file.stream.get(), file.start + base + offset, SEEK_SET) != 0) return -1;
+    return base + offset;
+}
+
+sf_count_t readContent(void* into, sf_count_t count, void* data) {
+    return static_cast<sf_count_t>(std::fread(into, 1, static_cast<size_t>(count), static_cast<SoundFile*>(data)->stream.get()));
+}
+
+sf_count_t writeContent(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t tellContent(void* data) {
+    const SoundFile& file = *static_cast<const SoundFile*>(data);
+    return ftello(file.stream.get()) - file.start;
+}
+
+// Opens `path` into `file` when it is a WAV or FLAC file with a playable rate;
+// false otherwise. `file` stays where it is while libsndfile reads it.
+bool openSoundFile(const std::string& path, SoundFile& file, SF_INFO& info) {
     info = SF_INFO{};
-    SoundFile file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file || !isAcceptedFormat(info.format) || info.channels < 1 || !isPlayableRate(info.samplerate))
-        return nullptr;
-    return file;
+    file.sound.reset();
+    file.stream = openStream(path);
+    if (!file.stream) return false;
+    FILE* stream = file.stream.get();
+    file.start = leadingTagBytes(stream);
+    if (fseeko(stream, 0, SEEK_END) != 0) return false;
+    file.bytes = ftello(stream) - file.start;
+    if (file.bytes < 0 || fseeko(stream, file.start, SEEK_SET) != 0) return false;
+    SF_VIRTUAL_IO io = {contentBytes, seekContent, readContent, writeContent, tellContent};
+    file.sound.reset(sf_open_virtual(&io, SFM_READ, &info, &file));
+    return file.sound && isAcceptedFormat(info.format) && info.channels >= 1 && isPlayableRate(info.samplerate);
 }
 
 // Counts the frames that really decode, stopping once there are more than
@@ -148,9 +186,10 @@ struct DecodedFormat {
 
 // The one path from any decoder to the song's samples: reads up to
 // `format.frames` frames through `read(block, maxFrames)` (the count read, 0 at
-// the end), tames them, makes them stereo and converts them to `sampleRate`,
-// into a vector reserved once from the length. False for a length over an hour.
-// An allocation failure leaves it as std::bad_alloc.
+// the end, negative when reading the file failed), tames them, makes them
+// stereo and converts them to `sampleRate`, into a vector reserved once from the
+// length. False for a length over an hour and for a failed read. An allocation
+// failure leaves it as std::bad_alloc.
 template <typename ReadFrames>
 bool toSongSamples(const DecodedFormat& format, ReadFrames&& read, uint32_t sampleRate, std::vector<float>& samples) {
     const int channels = format.channels;
@@ -209,13 +248,15 @@ bool toSongSamples(const DecodedFormat& format, ReadFrames&& read, uint32_t samp
     };
 
     for (int64_t decoded = 0; decoded < frames;) {
-        const size_t got = read(block.data(), static_cast<size_t>(std::min<int64_t>(BLOCK_FRAMES, frames - decoded)));
+        const int64_t got = read(block.data(), static_cast<size_t>(std::min<int64_t>(BLOCK_FRAMES, frames - decoded)));
+        if (got < 0) return false;
         if (got == 0) break;
-        decoded += static_cast<int64_t>(got);
-        tameSamples(block.data(), got * static_cast<size_t>(channels));
-        toStereo(block.data(), channels, got, stereo.data());
-        if (resample) convert(stereo.data(), got);
-        else append(stereo.data(), got * 2);
+        decoded += got;
+        const size_t count = static_cast<size_t>(got);
+        tameSamples(block.data(), count * static_cast<size_t>(channels));
+        toStereo(block.data(), channels, count, stereo.data());
+        if (resample) convert(stereo.data(), count);
+        else append(stereo.data(), count * 2);
     }
     if (resample) convert(nullptr, 0);
     // A claimed length far beyond the real one leaves a reserve that nothing uses.
@@ -224,9 +265,9 @@ bool toSongSamples(const DecodedFormat& format, ReadFrames&& read, uint32_t samp
 }
 
 bool decodeWavOrFlac(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
+    SoundFile file;
     SF_INFO info{};
-    SoundFile file = openSoundFile(path, info);
-    if (!file) return false;
+    if (!openSoundFile(path, file, info)) return false;
     const int channels = info.channels;
     const sf_count_t maxFrames = maxFramesAt(info.samplerate);
 
@@ -236,21 +277,21 @@ bool decodeWavOrFlac(const std::string& path, uint32_t sampleRate, std::vector<f
     // hour), then the file is read again from the start up to the counted length.
     sf_count_t frames = info.frames;
     if (frames <= 0 || frames > maxFrames) {
-        frames = countFrames(file.get(), channels, maxFrames);
+        frames = countFrames(file.sound.get(), channels, maxFrames);
         if (frames > maxFrames) return false;
-        file = openSoundFile(path, info);
-        if (!file || info.channels != channels) return false;
+        if (!openSoundFile(path, file, info) || info.channels != channels) return false;
     }
-    auto read = [&](float* block, size_t count) {
-        const sf_count_t got = sf_readf_float(file.get(), block, static_cast<sf_count_t>(count));
-        return got > 0 ? static_cast<size_t>(got) : 0;
+    auto read = [&](float* block, size_t count) -> int64_t {
+        const sf_count_t got = sf_readf_float(file.sound.get(), block, static_cast<sf_count_t>(count));
+        return got > 0 ? got : 0;
     };
     return toSongSamples({info.samplerate, channels, frames}, read, sampleRate, samples);
 }
 
 // libsndfile would take an MP3's length from its first frame, which for a VBR
 // file without a Xing header can be half the song; the scan counts every frame,
-// and a file over an hour is refused before anything is decoded.
+// and a file over an hour, or one that holds no real MPEG audio, is refused
+// before anything is decoded.
 bool decodeMp3(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
     Mp3File mp3;
     if (!mp3.open(path)) return false;

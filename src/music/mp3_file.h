@@ -1,6 +1,7 @@
 // MPEG audio files (MP3, also MP2 and MP1) read through libmpg123 as
-// interleaved float frames at the file's own rate and channel count, with a
-// length counted from every frame rather than guessed from the first one.
+// interleaved float frames at the rate and channel count of the first MPEG
+// frame, with a length counted from every frame rather than guessed from the
+// first one, and damage of up to a megabyte stepped over.
 #pragma once
 
 #include <cstddef>
@@ -17,18 +18,27 @@ public:
     // The library prints nothing of its own: refusing a file is the caller's
     // to report.
     bool open(const std::string& path);
+    // The same for a stream that can seek, read from its start; the Mp3File
+    // closes it (also when it is null or refused).
+    bool open(std::FILE* stream);
 
     int rate() const { return fileRate; }
     int channels() const { return fileChannels; }
 
-    // The frames the file decodes to, from a scan of every frame header without
-    // decoding (less the encoder delay and padding a LAME tag names); -1 when
-    // the file cannot be scanned. Reading then starts from the beginning.
+    // The frames the file decodes to at rate(), from a walk over every frame
+    // header without decoding (less the encoder delay and padding a LAME tag
+    // names; a later frame at another rate counts at rate()). -1 when reading
+    // the file fails, and when what was found is no MPEG audio: frames back
+    // to back that fill less than half of the bytes from the end of the tags
+    // in front to the end of the last frame, or frames that hold more sound
+    // than any MPEG bit rate fits in their bytes. Reading then starts from the
+    // beginning.
     int64_t scanLength();
 
     // Decodes up to `maxFrames` frames into `out`: the count written, 0 at the
-    // end or at damage the decoder cannot get past.
-    size_t read(float* out, size_t maxFrames);
+    // end or at damage the decoder cannot get past, -1 when reading the file
+    // failed.
+    int64_t read(float* out, size_t maxFrames);
 
 private:
     struct FileCloser {
@@ -42,4 +52,6 @@ private:
     std::unique_ptr<mpg123_handle_struct, HandleDeleter> handle;
     int fileRate = 0;
     int fileChannels = 0;
+    // The bytes of the tags in front of the frames.
+    int64_t contentStart = 0;
 };

@@ -1,7 +1,8 @@
 // Malformed and hostile song files: forged rates and lengths, broken samples,
-// damaged MP3s, names that lie about the format and control characters in file
-// names cost little time and memory, never throw and never spoil the analysis.
-// The program also runs under a virtual-memory limit.
+// damaged MP3s, files that are no MPEG audio, names that lie about the format
+// and control characters in file names cost little time and memory, never
+// throw and never spoil the analysis. The program also runs under a
+// virtual-memory limit.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -21,6 +22,7 @@
 
 #include "music/decoder.h"
 #include "music/library.h"
+#include "music/platform.h"
 #include "sound_files.h"
 
 namespace fs = std::filesystem;
@@ -78,10 +80,10 @@ std::vector<float> stereoTone(size_t frames) {
     return samples;
 }
 
-// A one-second 44.1 kHz file written by libsndfile, as bytes.
-std::string encodedSecond(const fs::path& folder, int format, const std::string& name) {
+// A 44.1 kHz file of the tone written by libsndfile, as bytes.
+std::string encodedTone(const fs::path& folder, int format, const std::string& name, size_t seconds = 1) {
     const fs::path path = folder / name;
-    if (!writeSoundFile(path, stereoTone(44100), 2, 44100, format)) return {};
+    if (!writeSoundFile(path, stereoTone(seconds * 44100), 2, 44100, format)) return {};
     return readFile(path);
 }
 
@@ -117,16 +119,61 @@ std::string junkBytes(size_t count, uint32_t seed) {
     return bytes;
 }
 
-// An empty ID3v2.4 tag of `padding` bytes, as found before the audio of many files.
-std::string id3Tag(uint32_t padding) {
-    std::string tag = "ID3\x04";
-    tag += '\0';  // revision
-    tag += '\0';  // flags
-    for (int shift : {21, 14, 7, 0}) tag += static_cast<char>((padding >> shift) & 0x7F);
-    return tag + std::string(padding, '\0');
+// An empty ID3v2.4 tag of `padding` bytes, as found before the audio of many
+// files; with a footer, the header again ("3DI" for "ID3") after the padding.
+std::string id3Tag(uint32_t padding, bool footer = false) {
+    std::string header = "\x04";
+    header += '\0';                           // revision
+    header += static_cast<char>(footer << 4);  // flags
+    for (int shift : {21, 14, 7, 0}) header += static_cast<char>((padding >> shift) & 0x7F);
+    return "ID3" + header + std::string(padding, '\0') + (footer ? "3DI" + header : "");
 }
 
 std::string withJunkAt(std::string bytes, size_t at, const std::string& junk) { return bytes.insert(at, junk); }
+
+void putBE(std::string& bytes, uint64_t value, int size) {
+    for (int i = size - 1; i >= 0; --i) bytes += static_cast<char>(value >> (8 * i));
+}
+
+// A cover picture of `bytes` bytes (a PNG's signature, then random bytes, as
+// compressed pixels look).
+std::string picture(size_t bytes) { return "\x89PNG\r\n\x1a\n" + junkBytes(bytes - 8, 9); }
+
+// An ID3v2.3 tag that holds a front cover picture (an APIC frame), as taggers
+// put in front of a song.
+std::string coverTag(const std::string& png) {
+    std::string frame = "APIC";
+    const std::string content = std::string("\0image/png\0\x03\0", 14) + png;
+    putBE(frame, content.size(), 4);
+    frame += std::string(2, '\0');  // flags
+    frame += content;
+    std::string tag = "ID3\x03";
+    tag += std::string(2, '\0');  // revision, flags
+    for (int shift : {21, 14, 7, 0}) tag += static_cast<char>((frame.size() >> shift) & 0x7F);
+    return tag + frame;
+}
+
+// An APEv2 tag that holds a front cover picture, then an ID3v1 tag, as taggers
+// put behind a song.
+std::string apeCoverAndId3v1Tags(const std::string& png) {
+    const std::string key = "Cover Art (Front)";
+    std::string item;
+    putLE(item, png.size() + 10, 4);
+    putLE(item, 2, 4);  // binary
+    item += key + '\0' + "cover.png" + '\0' + png;
+    auto headerOrFooter = [&](uint32_t flags) {
+        std::string bytes = "APETAGEX";
+        putLE(bytes, 2000, 4);              // version
+        putLE(bytes, item.size() + 32, 4);  // the items and the footer
+        putLE(bytes, 1, 4);                 // one item
+        putLE(bytes, flags, 4);
+        return bytes + std::string(8, '\0');
+    };
+    constexpr uint32_t HAS_HEADER = 1u << 31, IS_HEADER = 1u << 29;
+    std::string id3v1 = "TAG" + std::string("A song") + std::string(122, '\0');
+    id3v1.back() = '\xFF';  // no genre
+    return headerOrFooter(HAS_HEADER | IS_HEADER) + item + headerOrFooter(HAS_HEADER) + id3v1;
+}
 
 // A 1000 Hz mono FLAC file of the tone, as bytes.
 std::string toneFlac(const fs::path& folder, size_t frames) {
@@ -150,16 +197,25 @@ void limitAddressSpace(size_t spareBytes) {
     setrlimit(RLIMIT_AS, &limit);
 }
 
+// A file of a table of cases and what it decodes to.
+struct FileCase {
+    const char* name;
+    std::string bytes;
+    size_t frames;     // frames decoded at the device rate; 0: refused
+    double tolerance;  // on the frame count
+};
+
 // Decodes `path` at `rate`: refused when `frames` is 0, else `frames` frames
-// (within `tolerance`) in a vector sized once from the file's length, never
-// grown. Nothing throws.
-void expectDecoded(const fs::path& path, uint32_t rate, size_t frames, double tolerance) {
+// (within `tolerance`) in a vector sized once from the file's length (at most
+// `sizingSlack` floats beyond what decodes), never grown. Nothing throws.
+void expectDecoded(const fs::path& path, uint32_t rate, size_t frames, double tolerance,
+                   size_t sizingSlack = SIZING_SLACK) {
     std::vector<float> samples;
     bool decoded = false;
     EXPECT_NO_THROW(decoded = decodeAudioFile(path.string(), rate, samples));
     EXPECT_EQ(decoded, frames != 0);
     EXPECT_NEAR(double(samples.size() / 2), double(frames), tolerance);
-    EXPECT_LE(samples.capacity(), samples.size() + SIZING_SLACK);
+    EXPECT_LE(samples.capacity(), samples.size() + sizingSlack);
 }
 
 // Loads `path` at `rate` with its output captured; `err` gets its standard error.
@@ -221,21 +277,21 @@ bool allFinite(const SongAnalysis& a) {
 // name claims, with nothing else on standard error; nothing throws.
 TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
     TempFolder tmp;
-    const std::string flac = encodedSecond(tmp.path(), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "second.flac");
-    const std::string mp3 = encodedSecond(tmp.path(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "second.mp3");
+    const std::string flac = encodedTone(tmp.path(), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "second.flac");
+    const std::string mp3 = encodedTone(tmp.path(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "second.mp3");
+    const std::string wav = encodedTone(tmp.path(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, "second.wav");
+    const std::string rifx = encodedTone(tmp.path(), SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, "rifx.wav");
+    const std::string rf64 = encodedTone(tmp.path(), SF_FORMAT_RF64 | SF_FORMAT_PCM_16, "rf64.wav");
     ASSERT_FALSE(flac.empty());
     ASSERT_FALSE(mp3.empty());
+    ASSERT_EQ(rifx.substr(0, 4), "RIFX");
+    ASSERT_EQ(rf64.substr(0, 4), "RF64");
     const std::string sixteenBytes(16, '\x10');
     std::string lyingWav = wavBytes(DEVICE_RATE, 1, 1, 16, sixteenBytes);
     lyingWav.replace(40, 4, "\xF0\xFF\xFF\xFF");  // data chunk of 4 GB
 
     const size_t refused = 0;
-    const struct {
-        const char* name;
-        std::string bytes;
-        size_t frames;     // frames decoded at the device rate; 0: refused
-        double tolerance;  // on the frame count
-    } cases[] = {
+    const FileCase cases[] = {
         {"rate 1 Hz.wav", wavBytes(1, 1, 1, 16, sixteenBytes), refused, 0},
         {"rate 2 Hz.wav", wavBytes(2, 1, 1, 16, sixteenBytes), refused, 0},
         {"rate 999 Hz.wav", toneWav(999, 999), refused, 0},
@@ -253,12 +309,15 @@ TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
         {"a WAV named.mp3", toneWav(DEVICE_RATE, DEVICE_RATE / 2), DEVICE_RATE / 2, 0},
         {"an MP3 named.wav", mp3, DEVICE_RATE, DEVICE_RATE * 0.05},
         {"a FLAC behind an ID3 tag.flac", id3Tag(300) + flac, DEVICE_RATE, 1},
-        // A damaged MP3 plays what decodes: on past a little junk, up to a lot
-        // of it or a cut (the first half of the bytes, less the tag frame, the
-        // encoder's delay and a frame or two about the damage).
+        {"a WAV behind an ID3 tag with a footer.wav", id3Tag(300, true) + wav, DEVICE_RATE, 1},
+        {"a big-endian RIFX WAV named.mp3", rifx, DEVICE_RATE, 1},
+        {"an RF64 WAV named.mp3", rf64, DEVICE_RATE, 1},
+        // A damaged MP3 plays what decodes: on past junk, up to a cut (the
+        // first half of the bytes, less the tag frame, the encoder's delay and
+        // a frame or two about the damage).
         {"short junk in the middle.mp3", withJunkAt(mp3, mp3.size() / 2, junkBytes(500, 3)), DEVICE_RATE,
          DEVICE_RATE * 0.05},
-        {"long junk in the middle.mp3", withJunkAt(mp3, mp3.size() / 2, junkBytes(4000, 4)), DEVICE_RATE * 45 / 100,
+        {"long junk in the middle.mp3", withJunkAt(mp3, mp3.size() / 2, junkBytes(4000, 4)), DEVICE_RATE,
          DEVICE_RATE * 0.05},
         {"cut in a frame.mp3", mp3.substr(0, mp3.size() / 2 + 100), DEVICE_RATE * 45 / 100, DEVICE_RATE * 0.05},
     };
@@ -283,17 +342,27 @@ TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
 
 // MP3s damaged in every common way (bytes overwritten, a span zeroed, replaced
 // by junk, repeated or with junk put in, the file cut short), made from a good
-// one by seeded mutations: each is refused with the usual line or plays what
-// decodes, in a vector sized once, its samples within the limit and its
-// analysis finite. Nothing throws. (Standard error is not checked here:
-// libmpg123 1.31 prints one warning about a broken frame's stereo bands even
-// when told to be quiet; the cases above check the warnings it does silence.)
+// one by seeded mutations: each plays what decodes, in a vector sized once, its
+// samples within the limit and its analysis finite. The frames before the
+// damage play, and with no junk in it (zeros, a repeat, a cut) those after it
+// too, but for a few about it; a file whose frames fill less than half of it
+// may be refused, with the usual line. Nothing throws. (Standard error is not
+// checked here: libmpg123 1.31 prints one warning about a broken frame's
+// stereo bands even when told to be quiet; the other cases check the warnings
+// it does silence.)
 TEST(HostileFiles, DamagedMp3sPlayWhatDecodes) {
     TempFolder tmp;
-    const std::string mp3 = encodedSecond(tmp.path(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "second.mp3");
+    constexpr size_t SECONDS = 3;
+    const std::string mp3 = encodedTone(tmp.path(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "tone.mp3", SECONDS);
     ASSERT_FALSE(mp3.empty());
+    const std::vector<size_t> frameSizes = mpeg1Layer3FrameSizes(mp3);  // the first is the Xing frame
+    ASSERT_GT(frameSizes.size(), 100u);
     constexpr uint32_t FILE_RATE = 44100;
     constexpr size_t MPEG1_FRAME = 1152;  // frames of sound in an MPEG-1 audio frame
+    // Frames about the damage that may not play: those whose bit reservoir it
+    // took (up to 511 bytes back, five of this file's frames), and the encoder
+    // delay and padding.
+    constexpr size_t FRAMES_ABOUT_DAMAGE = 7;
     std::mt19937 random(7);
     auto below = [&](size_t bound) { return std::uniform_int_distribution<size_t>(0, bound - 1)(random); };
     const char* kinds[] = {"bytes overwritten", "span zeroed", "span replaced by junk",
@@ -303,38 +372,149 @@ TEST(HostileFiles, DamagedMp3sPlayWhatDecodes) {
         std::string bytes = mp3;
         const size_t at = below(bytes.size());
         const size_t span = std::min(1 + below(3000), bytes.size() - at);
+        // The spans of the good file's bytes the damage touches; bytes put in
+        // touch the frame they go into with an empty span.
+        std::vector<std::pair<size_t, size_t>> touched;
         switch (kind) {
         case 0:
-            for (size_t n = 1 + below(200); n > 0; --n) bytes[below(bytes.size())] = static_cast<char>(random());
+            for (size_t n = 1 + below(200); n > 0; --n) {
+                const size_t where = below(bytes.size());
+                bytes[where] = static_cast<char>(random());
+                touched.emplace_back(where, where + 1);
+            }
             break;
-        case 1: bytes.replace(at, span, span, '\0'); break;
-        case 2: bytes.replace(at, span, junkBytes(span, round)); break;
-        case 3: bytes.insert(at, junkBytes(span, round)); break;
-        case 4: bytes.insert(below(bytes.size()), mp3.substr(at, span)); break;
-        case 5: bytes.resize(at); break;
+        case 1: bytes.replace(at, span, span, '\0'); touched.emplace_back(at, at + span); break;
+        case 2: bytes.replace(at, span, junkBytes(span, round)); touched.emplace_back(at, at + span); break;
+        case 3: bytes.insert(at, junkBytes(span, round)); touched.emplace_back(at, at); break;
+        case 4: {
+            const size_t where = below(bytes.size());
+            bytes.insert(where, mp3.substr(at, span));
+            touched.emplace_back(where, where);
+            break;
+        }
+        case 5: bytes.resize(at); touched.emplace_back(at, mp3.size()); break;
         }
         SCOPED_TRACE(std::string(kinds[kind]) + ", round " + std::to_string(round));
         const fs::path path = tmp / ("damaged " + std::to_string(round) + ".mp3");
         writeTextFile(path, bytes);
 
+        // The good file's audio frames the damage left whole, their bytes, and
+        // those of them that must play. In junk libmpg123 can take bytes for a
+        // frame header, and lose the frames that follow (a false free-format
+        // header near the end ends the file).
+        const bool junkFree = kind == 1 || kind == 4 || kind == 5;
+        size_t wholeBytes = 0, mustPlay = 0;
+        bool beforeDamage = true;
+        for (size_t i = 1, start = frameSizes[0]; i < frameSizes.size(); start += frameSizes[i++]) {
+            const size_t end = start + frameSizes[i];
+            const bool whole =
+                std::none_of(touched.begin(), touched.end(), [&](auto t) { return start < t.second && t.first < end; });
+            beforeDamage = beforeDamage && whole;
+            if (whole) wholeBytes += frameSizes[i];
+            if (whole && (beforeDamage || junkFree)) ++mustPlay;
+        }
+        const bool mayBeRefused = 2 * wholeBytes < bytes.size();
+        const size_t leastFrames =
+            mayBeRefused ? 0 : MPEG1_FRAME * (std::max(mustPlay, FRAMES_ABOUT_DAMAGE) - FRAMES_ABOUT_DAMAGE);
+
         // At the file's own rate nothing is resampled: the samples are as tamed.
         std::vector<float> samples;
         EXPECT_NO_THROW(decodeAudioFile(path.string(), FILE_RATE, samples));
         EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float v) { return std::fabs(v) <= 4.0f; }));
-        // A second, and at most what 3000 more bytes hold at 32 kbps, the
+        // The song, and at most what 3000 more bytes hold at 32 kbps, the
         // lowest MPEG-1 bit rate: 0.75 s.
-        EXPECT_LE(samples.size() / 2, size_t(FILE_RATE) * 7 / 4 + MPEG1_FRAME);
+        EXPECT_LE(samples.size() / 2, FILE_RATE * SECONDS + FILE_RATE * 3 / 4 + MPEG1_FRAME);
+        EXPECT_GE(samples.size() / 2, leastFrames);
         // Sized once, from the scanned length, which a damaged frame that
-        // decodes to nothing leaves up to a frame long.
-        EXPECT_LE(samples.capacity(), samples.size() + 2 * MPEG1_FRAME);
+        // decodes to nothing leaves up to a frame long, and a stray frame at
+        // another rate two more (the frames are then counted whole, without
+        // the encoder delay and padding the decoder takes off).
+        EXPECT_LE(samples.capacity(), samples.size() + 2 * 3 * MPEG1_FRAME);
 
         std::string err;
         auto track = loadCapturingErrors(path, DEVICE_RATE, err);
         if (track) {
             EXPECT_TRUE(allFinite(track->analysis));
         } else {
+            EXPECT_TRUE(mayBeRefused);
             EXPECT_EQ(err, "[library] cannot decode " + path.string() + "\n");
         }
+    }
+}
+
+// MP3s as a collection or the open internet holds them, made with ffmpeg:
+// damage in a song or junk before it is stepped over and the rest plays (within
+// 1 % of the song), two files joined at a change of rate play as long as both
+// apart (within an MP3 frame), a large cover picture in a tag in front or
+// behind leaves the song whole, and files without MPEG audio (AAC named .mp3, a
+// run of tiny free-format frames, megabytes of random bytes) are refused. The
+// usual line is all that reaches standard error.
+TEST(HostileFiles, DamagedJoinedAndForeignMp3s) {
+    const std::string ffmpeg = findOnPath("ffmpeg");
+    if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not on PATH: no MP3 files to make";
+    TempFolder tmp;
+    // The sound of an ffmpeg `source` filter, encoded with `options`, as bytes.
+    auto encoded = [&](const std::string& source, std::vector<std::string> options) {
+        const fs::path path = tmp / "encoded.mp3";
+        options.insert(options.begin(), {"-f", "lavfi", "-i", source});
+        options.push_back(path.string());
+        return runFfmpeg(ffmpeg, options) ? readFile(path) : std::string();
+    };
+    // `seconds` of a 440 Hz tone at `rate` in `channels` channels, as an MP3
+    // written with `options`.
+    auto tone = [&](int seconds, int rate, int channels, std::vector<std::string> options) {
+        options.insert(options.begin(), {"-ac", std::to_string(channels), "-c:a", "libmp3lame"});
+        return encoded("sine=f=440:d=" + std::to_string(seconds) + ":r=" + std::to_string(rate), options);
+    };
+    // Frames decoded at the device rate.
+    auto decodedFrames = [&](const std::string& bytes) {
+        const fs::path path = tmp / "reference.mp3";
+        writeTextFile(path, bytes);
+        std::vector<float> samples;
+        return decodeAudioFile(path.string(), DEVICE_RATE, samples) ? samples.size() / 2 : 0;
+    };
+    // A song with its ID3 tag and LAME tag; parts without tags, to be joined.
+    const std::string song = tone(20, 44100, 2, {"-b:a", "64k"});
+    const std::vector<std::string> bare = {"-write_xing", "0", "-id3v2_version", "0"};
+    const std::string stereo44 = tone(5, 44100, 2, bare);
+    const std::string mono22 = tone(5, 22050, 1, bare);
+    const std::string stereo48 = tone(5, 48000, 2, bare);
+    // Noise, on which an AAC encoder spends many bits: libmpg123 finds MPEG
+    // frame headers here and there in them.
+    const std::string aac = encoded("anoisesrc=d=5:a=0.3:seed=1", {"-c:a", "aac", "-f", "adts"});
+    for (const std::string* bytes : {&song, &stereo44, &mono22, &stereo48, &aac}) ASSERT_FALSE(bytes->empty());
+    const size_t songFrames = decodedFrames(song);
+    ASSERT_GT(songFrames, 19u * DEVICE_RATE);
+    const double onePercent = songFrames * 0.01;
+    const double oneMp3Frame = 1152.0 * DEVICE_RATE / 44100;
+    std::string tinyFreeFormatFrames;  // 5-byte free-format Layer I frames: 77 samples a byte
+    for (int i = 0; i < 20000; ++i) tinyFreeFormatFrames += "\xFF\xFF\x09\xB6\xCF";
+
+    const size_t refused = 0;
+    const FileCase cases[] = {
+        {"4 KiB of zeros in a song.mp3", withJunkAt(song, song.size() * 3 / 10, std::string(4096, '\0')), songFrames,
+         onePercent},
+        {"64 KiB of zeros in a song.mp3", withJunkAt(song, song.size() * 3 / 10, std::string(65536, '\0')),
+         songFrames, onePercent},
+        {"64 KiB of junk before a song.mp3", junkBytes(65536, 5) + song, songFrames, onePercent},
+        {"44.1 kHz stereo then 22.05 kHz mono.mp3", stereo44 + mono22,
+         decodedFrames(stereo44) + decodedFrames(mono22), oneMp3Frame},
+        {"48 kHz then 44.1 kHz.mp3", stereo48 + stereo44, decodedFrames(stereo48) + decodedFrames(stereo44),
+         oneMp3Frame},
+        {"a 3 MB cover picture in front.mp3", coverTag(picture(3 << 20)) + song, songFrames, 0},
+        {"a 3 MB cover picture behind.mp3", song + apeCoverAndId3v1Tags(picture(3 << 20)), songFrames, 0},
+        {"AAC named.mp3", aac, refused, 0},
+        {"tiny free-format frames.mp3", tinyFreeFormatFrames, refused, 0},
+        {"20 MB of random bytes.mp3", junkBytes(20 << 20, 6), refused, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = tmp / c.name;
+        writeTextFile(path, c.bytes);
+        // Joined files are counted frame by frame, up to a sample over in each:
+        // less than an MP3 frame in all.
+        expectDecoded(path, DEVICE_RATE, c.frames, c.tolerance, 2 * size_t(oneMp3Frame));
+        expectLoadedOrRefused(path, DEVICE_RATE, c.frames == refused);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "music/platform.h"
+
 namespace fs = std::filesystem;
 
 TempFolder::TempFolder() {
@@ -31,6 +33,27 @@ bool writeSoundFile(const fs::path& path, const std::vector<float>& samples, int
     const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
     const bool ok = sf_writef_float(file, samples.data(), frames) == frames;
     return sf_close(file) == 0 && ok;
+}
+
+bool runFfmpeg(const std::string& ffmpeg, const std::vector<std::string>& arguments) {
+    std::string command = shellQuote(ffmpeg) + " -nostdin -hide_banner -loglevel error -y";
+    for (const std::string& argument : arguments) command += " " + shellQuote(argument);
+    return runQuiet(command) == 0;
+}
+
+std::vector<size_t> mpeg1Layer3FrameSizes(const std::string& mp3) {
+    constexpr int KBPS[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    constexpr int RATES[] = {44100, 48000, 32000, 0};
+    std::vector<size_t> sizes;
+    for (size_t at = 0; at < mp3.size(); at += sizes.back()) {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(mp3[at + k]); };
+        // Sync, MPEG-1, Layer III, a bit rate and a rate from the tables.
+        if (at + 4 > mp3.size() || byte(0) != 0xFF || (byte(1) & 0xFE) != 0xFA) return {};
+        const int kbps = KBPS[byte(2) >> 4], rate = RATES[(byte(2) >> 2) & 3];
+        if (kbps == 0 || rate == 0) return {};
+        sizes.push_back(144000u * kbps / rate + ((byte(2) >> 1) & 1));
+    }
+    return sizes;
 }
 
 void writeTextFile(const fs::path& path, const std::string& bytes) {

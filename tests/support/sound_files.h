@@ -1,5 +1,6 @@
 // Fixture audio files for the sound tests: a temporary folder that removes
-// itself, and writing samples as WAV, FLAC, MP3 or any other libsndfile format.
+// itself, writing samples as WAV, FLAC, MP3 or any other libsndfile format,
+// making files with ffmpeg, and where an MP3's frames lie.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +26,15 @@ private:
 // libsndfile format (SF_FORMAT_WAV | SF_FORMAT_PCM_16, ...). False on failure.
 bool writeSoundFile(const std::filesystem::path& path, const std::vector<float>& samples, int channels,
                     int rate, int format);
+
+// Runs ffmpeg (the program at `ffmpeg`) quietly with `arguments`, each quoted
+// for the shell here, and `-y` to write over its output; false when it fails.
+bool runFfmpeg(const std::string& ffmpeg, const std::vector<std::string>& arguments);
+
+// The sizes in bytes of the frames an MPEG-1 Layer III stream without tags is
+// made of, in order (a Xing frame included); empty when `mp3` is not such a
+// stream throughout.
+std::vector<size_t> mpeg1Layer3FrameSizes(const std::string& mp3);
 
 // Writes a plain file with the given bytes.
 void writeTextFile(const std::filesystem::path& path, const std::string& bytes);
