@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "music/platform.h"
+#include "process_deadline.h"
 #include "sound_files.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +36,10 @@ private:
     std::optional<std::string> saved;
 };
 
+// Each test that starts a process ends within this, or fails: a started
+// command takes milliseconds.
+constexpr double DEADLINE = 20.0;
+
 std::string readAll(FILE* pipe) {
     std::string text;
     char buffer[256];
@@ -58,6 +63,7 @@ TEST(ShellQuote, WrapsTextInSingleQuotes) {
 }
 
 TEST(ShellQuote, SurvivesTheShell) {
+    ProcessDeadline deadline(DEADLINE);
     const std::string text = "it's $HOME `x` \"q\" \\ ;&|";
     FILE* pipe = readProcess("printf '%s' " + shellQuote(text));
     ASSERT_NE(pipe, nullptr);
@@ -82,6 +88,7 @@ TEST(ShellQuoteToPrint, PastesBackExactly) {
         // Text that looks like quoting stays text.
         {"$'\\e' `x` \"q\" \\ ;&|", "'$'\\''\\e'\\'' `x` \"q\" \\ ;&|'"},
     };
+    ProcessDeadline deadline(DEADLINE);
     std::vector<std::string> shells = {"bash"};
     if (!findOnPath("zsh").empty()) shells.push_back("zsh -f");
     for (const auto& c : cases) {
@@ -168,6 +175,7 @@ TEST(Folders, HomeAndCachesWithHome) {
 }
 
 TEST(Processes, RunQuietDiscardsOutputAndReturnsTheStatus) {
+    ProcessDeadline deadline(DEADLINE);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     // The redirection follows the command, so a list of commands goes in one shell.
@@ -181,6 +189,7 @@ TEST(Processes, RunQuietDiscardsOutputAndReturnsTheStatus) {
 }
 
 TEST(Processes, ReadProcessGivesStandardOutputOnly) {
+    ProcessDeadline deadline(DEADLINE);
     testing::internal::CaptureStderr();
     FILE* pipe = readProcess("sh -c 'printf \"a\\nb\\n\"; echo err >&2; exit 4'");
     ASSERT_NE(pipe, nullptr);
@@ -193,6 +202,7 @@ TEST(Processes, ReadProcessGivesStandardOutputOnly) {
 }
 
 TEST(Processes, WriteProcessFeedsStandardInput) {
+    ProcessDeadline deadline(DEADLINE);
     TempFolder tmp;
     const fs::path file = tmp / "it's fed.txt";
     WritingProcess process = writeProcess("cat > " + shellQuote(file.string()));
@@ -211,6 +221,7 @@ TEST(Processes, WriteProcessFeedsStandardInput) {
 // process ignores it.
 TEST(Processes, WriteProcessRunsInAGroupOfItsOwn) {
     if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc here";
+    ProcessDeadline deadline(DEADLINE);
     TempFolder tmp;
     const fs::path file = tmp / "group";
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
