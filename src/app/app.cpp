@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "music/stop_signals.h"
+
 float readTestSkipSeconds(const char* text) {
     const float seconds = std::strtof(text, nullptr);
     return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
@@ -132,6 +134,7 @@ void App::prepareRun() {
 void App::shutDown() {
     // A clip cut short by closing the window (or a stop signal) keeps what was recorded.
     if (clipEncoder.input != nullptr) finishClip();
+    if (stopRequested()) reportStop();
     audio.close();
     glfwDestroyWindow(window);
     window = nullptr;

@@ -1,5 +1,7 @@
 #include "app/capture.h"
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/stop_signals.h"
 #include "app/switching.h"
 #include "game/random.h"
 #include "music/ascii_title.h"
@@ -20,6 +21,7 @@
 #include "music/platform.h"
 #include "music/queries.h"
 #include "music/sections.h"
+#include "music/stop_signals.h"
 #include "renderer/whole_file.h"
 
 namespace {
@@ -318,7 +320,8 @@ void App::recordClipFrame() {
     const int width = grabbedWidth & ~1;
     const int height = grabbedHeight & ~1;
     if (clipEncoder.input == nullptr) {
-        if (captureFinished) return;  // the recording ended, or its encoder never started
+        // The recording ended, or its encoder never started; after a stop none begins.
+        if (captureFinished || stopRequested()) return;
         const char* setting = std::getenv("ORVALIS_FFMPEG");
         const std::string encoder = setting != nullptr ? std::string(setting) : findOnPath("ffmpeg");
         if (encoder.empty()) {
@@ -356,6 +359,7 @@ void App::recordClipFrame() {
     for (int y = 0; y < height && written; ++y)
         written = std::fwrite(grabbed.data() + static_cast<size_t>(y) * grabbedWidth * 3, 1, rowBytes, clipEncoder.input) ==
                   rowBytes;
+    if (written) ++clipFrames;
     const double end = clipStart + options.clipBefore + options.clipAfter;
     if (!written || songClock >= end || songEnded()) finishClip();
 }
@@ -376,13 +380,41 @@ bool clipIsWhole(const std::string& written, const std::string& asked) {
 
 void App::finishClip() {
     const int status = closeProcess(clipEncoder);
+    // A stop signal that ended the encoder reached it as it started, while it
+    // was still in this program's process group: the signal is this run's stop
+    // request too, and nothing was recorded.
+    const bool encoderStopped = WIFSIGNALED(status) && isStopSignal(WTERMSIG(status));
+    if (encoderStopped) requestStop(WTERMSIG(status));
     // A regular file written in place (its folder takes no new file) is
     // checked too; a device or a pipe cannot be looked at again.
     const bool whole = status == 0 && (!clipFile.regular || clipIsWhole(writtenName(clipFile), clipFile.target));
     const bool wrote = finishFileReplacement(clipFile, whole);
     clearStopCleanup();
-    std::printf("[clip] %s %s (%s)\n", wrote ? "wrote" : "FAILED", terminalSafe(options.clipPath).c_str(),
-                renderer.current.description.c_str());
-    if (!wrote) exitStatus = 1;
     captureFinished = true;
+    const std::string path = terminalSafe(options.clipPath);
+    if (encoderStopped) {
+        std::fprintf(stderr, "[clip] stopped before the recording began: %s not written\n", path.c_str());
+        return;
+    }
+    std::printf("[clip] %s %s (%s)\n", wrote ? "wrote" : "FAILED", path.c_str(), renderer.current.description.c_str());
+    if (!wrote) {
+        exitStatus = 1;
+    } else if (stopRequested()) {
+        std::fprintf(stderr, "[clip] stopped early: %s holds %.2f s of the %.2f s asked for\n", path.c_str(),
+                     clipFrames * double{CAPTURE_STEP}, double{options.clipBefore} + options.clipAfter);
+    }
+}
+
+void App::reportStop() const {
+    if (options.interactive() || captureFinished) return;
+    if (options.clipMode()) {
+        std::fprintf(stderr, "[clip] stopped before the recording began: %s not written\n",
+                     terminalSafe(options.clipPath).c_str());
+    } else if (options.reviewShot()) {
+        std::fprintf(stderr, "[shot] stopped: the review shot %s was not taken\n",
+                     terminalSafe(options.reviewShotPath).c_str());
+    } else {
+        std::fprintf(stderr, "[shot] stopped after %d shot%s: the remaining ones were not taken\n", shotIndex,
+                     shotIndex == 1 ? "" : "s");
+    }
 }
