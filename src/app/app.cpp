@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "app/capture.h"
 #include "music/stop_signals.h"
 
 float readTestSkipSeconds(const char* text) {
@@ -36,6 +37,8 @@ int App::startUp() {
                   static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
     const bool interactive = options.interactive();
+    // A capture that could not write its output fails before it renders.
+    if (!captureOutputsWritable(options)) return 1;
     // Clips and review shots are pictures to look at: no help lines in them.
     if (options.clipMode() || options.reviewShot()) {
         helpVisible = false;

@@ -246,7 +246,8 @@ TEST(CaptureProgram, ClipSoundFollowsTheTrimmedStart) {
 // Every clip that is not made ends the run with 1: no encoder, an encoder
 // that fails, one that exits 0 leaving a file without its index (ffmpeg on a
 // full disk), also into a file written in place (a link to a file not made
-// yet). The broken file goes; an older clip of the name stays.
+// yet), and a folder removed after the start-up check. The broken file goes;
+// an older clip of the name stays.
 TEST(CaptureProgram, ClipFailures) {
     TempFolder out;
     const fs::path standIn = out / "leaves-a-broken-file";
@@ -255,6 +256,7 @@ TEST(CaptureProgram, ClipFailures) {
     writeTextFile(out / "broken.mp4", "an older clip");
     fs::create_directories(out / "linked");
     fs::create_symlink("made.mp4", out / "linked/clip.mp4");
+    fs::create_directories(out / "gone");
     const std::string clip = " --clip-before 1 --clip-after 2 " + SIZE + SCENE + songs().clicks.string() +
                              " --clip ";
     RunningProgram missing("ORVALIS_FFMPEG= " + RUN + clip + (out / "none.mp4").string());
@@ -262,6 +264,14 @@ TEST(CaptureProgram, ClipFailures) {
     RunningProgram broken("ORVALIS_FFMPEG=" + standIn.string() + " " + RUN + clip + (out / "broken.mp4").string());
     RunningProgram inPlace("ORVALIS_FFMPEG=" + standIn.string() + " " + RUN + clip +
                            (out / "linked/clip.mp4").string());
+    RunningProgram removed(RUN + clip + (out / "gone/clip.mp4").string());
+    ASSERT_TRUE(removed.waitForOutput("[app] 1 songs found", PATIENCE)) << removed.err();
+    fs::remove(out / "gone");
+    EXPECT_EQ(removed.waitForExit(PATIENCE), 1);
+    EXPECT_NE(removed.err().find("[clip] could not write " + (out / "gone/clip.mp4").string() +
+                                 ": No such file or directory\n"),
+              std::string::npos)
+        << removed.err();
     EXPECT_EQ(inPlace.waitForExit(PATIENCE), 1) << inPlace.err();
     EXPECT_EQ(linesStarting(inPlace.out(), "[clip] FAILED " + (out / "linked/clip.mp4").string()).size(), 1u)
         << inPlace.out();
@@ -514,12 +524,41 @@ TEST(CaptureProgram, RunsThatCannotCapture) {
     EXPECT_FALSE(fs::exists(out / "zero00.png"));
 }
 
+// A capture whose output cannot be written fails at start, before it loads a
+// song or draws a frame, with the reason in the words of the failed write's
+// line: a missing folder (the name printed with what would act on a terminal
+// as '?'), a file where the folder should be, a missing folder of a review
+// shot.
+TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
+    TempFolder out;
+    writeTextFile(out / "a-file", "");
+    const struct {
+        std::string arguments, line;
+    } cases[] = {
+        {"--clip " + (out / "clips/first.mp4").string(),
+         "[clip] could not write " + (out / "clips/first.mp4").string() + ": No such file or directory\n"},
+        {"--shots " + shellQuote("/nonexistent-folder/" + HOSTILE_TITLE) + " 1",
+         "[shot] could not write /nonexistent-folder/" + HOSTILE_TITLE_PRINTED + "00.png: No such file or directory\n"},
+        {"--shots " + (out / "a-file/s").string() + " 1",
+         "[shot] could not write " + (out / "a-file/s00.png").string() + ": Not a directory\n"},
+        {"--review-shot " + (out / "shots/r.png").string(),
+         "[shot] could not write " + (out / "shots/r.png").string() + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        std::string text, err;
+        EXPECT_EQ(runProgram(RUN + SIZE + c.arguments + " " + songs().a.string(), PATIENCE, text, err), 1)
+            << c.arguments;
+        EXPECT_EQ(err, c.line) << c.arguments;
+        EXPECT_TRUE(linesStarting(text, "[app] ").empty()) << text;
+    }
+    EXPECT_EQ(fileNamesIn(out.path()), std::vector<std::string>{"a-file"});
+}
+
 // Songs shorter than the 12 s lead-in: each capture mode takes its picture
 // on the song's first play, at its latest moment at the latest, without
 // starting it again. The plain shot's prefix is 600 characters long (the
-// name is never cut short). The last two runs' shots cannot be written: a
-// missing folder (the name printed safely), and a folder in the picture's
-// place; they end with 1 and leave nothing behind.
+// name is never cut short). The last run's shot cannot be written: a folder
+// stands in the picture's place; it ends with 1 and leaves nothing behind.
 TEST(CaptureProgram, ShortSongsAndUnwritableShots) {
     TempFolder out;
     fs::path deep = out.path();
@@ -533,9 +572,6 @@ TEST(CaptureProgram, ShortSongsAndUnwritableShots) {
         RunningProgram(RUN + SIZE + "--shots " + longPrefix + " 1" + six),
         RunningProgram(RUN + SIZE + "--phase-shots " + (out / "p").string() + six),
         RunningProgram(RUN + SIZE + "--review-shot " + (out / "r.png").string() + six),
-        RunningProgram(RUN + SIZE + "--in-order --shot-time 5 --shots " +
-                       shellQuote("/nonexistent-folder/" + HOSTILE_TITLE) + " 1" + SCENE + songs().eightA.string() +
-                       " " + songs().eightB.string()),
         RunningProgram(RUN + SIZE + "--shots " + (out / "in-the-way").string() + " 1" + six),
     };
     const std::string pictures[] = {longPrefix + "00.png", (out / "p00.png").string(), (out / "r.png").string()};
@@ -547,18 +583,10 @@ TEST(CaptureProgram, ShortSongsAndUnwritableShots) {
     }
     EXPECT_EQ(fileNamesIn(deep), std::vector<std::string>{fs::path(pictures[0]).filename().string()});
     EXPECT_EQ(runs[3].waitForExit(PATIENCE), 1);
-    // The path prints with what would act on a terminal as '?'.
-    EXPECT_NE(runs[3].err().find("[shot] could not write /nonexistent-folder/" + HOSTILE_TITLE_PRINTED + "00.png\n"),
+    EXPECT_NE(runs[3].err().find("[shot] could not write " + (out / "in-the-way00.png").string() + "\n"),
               std::string::npos)
         << runs[3].err();
     EXPECT_TRUE(linesStarting(runs[3].out(), "[shot] ").empty());
-    EXPECT_EQ(linesStarting(runs[3].out(), "[app] now playing: "),
-              (std::vector<std::string>{"[app] now playing: eight-a"}));
-    EXPECT_EQ(runs[4].waitForExit(PATIENCE), 1);
-    EXPECT_NE(runs[4].err().find("[shot] could not write " + (out / "in-the-way00.png").string() + "\n"),
-              std::string::npos)
-        << runs[4].err();
-    EXPECT_TRUE(linesStarting(runs[4].out(), "[shot] ").empty());
     EXPECT_TRUE(fs::is_empty(out / "in-the-way00.png"));
     EXPECT_EQ(fileNamesIn(out.path()),
               (std::vector<std::string>{std::string(100, 'd'), "in-the-way00.png", "p00.png", "r.png"}));
