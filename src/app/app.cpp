@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <random>
 
+#include "app/capture.h"
+#include "music/stop_signals.h"
+
 float readTestSkipSeconds(const char* text) {
     const float seconds = std::strtof(text, nullptr);
     return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
@@ -34,6 +37,8 @@ int App::startUp() {
                   static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
     const bool interactive = options.interactive();
+    // A capture that could not write its output fails before it renders.
+    if (!captureOutputsWritable(options)) return 1;
     // Clips and review shots are pictures to look at: no help lines in them.
     if (options.clipMode() || options.reviewShot()) {
         helpVisible = false;
@@ -132,6 +137,7 @@ void App::prepareRun() {
 void App::shutDown() {
     // A clip cut short by closing the window (or a stop signal) keeps what was recorded.
     if (clipEncoder.input != nullptr) finishClip();
+    if (stopRequested()) reportStop();
     audio.close();
     glfwDestroyWindow(window);
     window = nullptr;

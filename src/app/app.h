@@ -105,6 +105,7 @@ struct App {
     std::optional<std::string> fxSetting;  // ORV_FX
     float fxAt = 6.0f;                     // ORV_FX_AT, seconds before a shot
     WritingProcess clipEncoder;            // the encoder, fed frames on its standard input
+    int clipFrames = 0;                    // frames the encoder was given
     FileReplacement clipFile;              // the clip, written under a temporary name first
     std::vector<uint8_t> grabbed;          // the last grabbed frame, storage kept
     int grabbedWidth = 0;
@@ -135,7 +136,7 @@ struct App {
     // Takes a finished load (with its lines), starting the next load when none runs.
     void collectLoadedSong();
     // Capture modes do not depend on the machine's speed: they wait for a load
-    // whenever they need the next song.
+    // whenever they need the next song, until a stop request.
     void waitForPendingLoad();
     void advanceSongClock(float dt);
     void applyCommands(float dt);
@@ -176,6 +177,8 @@ struct App {
     void forceEffect();
     void recordClipFrame();
     void finishClip();
+    // What a stop left undone (the clip not begun, shots not taken), on standard error.
+    void reportStop() const;
     double firstDropTime() const;
     void printReviewJson() const;
 };

@@ -1,5 +1,10 @@
 #include "app/capture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,7 +17,6 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/stop_signals.h"
 #include "app/switching.h"
 #include "game/random.h"
 #include "game/whole_file.h"
@@ -21,6 +25,7 @@
 #include "music/platform.h"
 #include "music/queries.h"
 #include "music/sections.h"
+#include "music/stop_signals.h"
 
 namespace {
 
@@ -83,6 +88,30 @@ bool isCompleteMp4(const std::string& path) {
         at += boxSize;
     }
     return movie;
+}
+
+int outputProblem(const std::string& path) {
+    // A file that may be written is written, in place when its folder takes no new file.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    // No such file: its folder must take a new one.
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    const std::string folder = parent.empty() ? "." : parent;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+bool captureOutputsWritable(const Options& options) {
+    if (options.interactive()) return true;
+    const char* kind = options.clipMode() ? "[clip]" : "[shot]";
+    std::string path = options.clipMode() ? options.clipPath : options.reviewShotPath;
+    if (options.shotMode() && !options.reviewShot()) path = options.shotsPrefix + "00.png";
+    const int problem = outputProblem(path);
+    if (problem == 0) return true;
+    std::fprintf(stderr, "%s could not write %s: %s\n", kind, terminalSafe(path).c_str(), std::strerror(problem));
+    return false;
 }
 
 ShownSpan phaseShownSpan(const SceneTimeline& timeline, size_t i, double duration) {
@@ -319,7 +348,8 @@ void App::recordClipFrame() {
     const int width = grabbedWidth & ~1;
     const int height = grabbedHeight & ~1;
     if (clipEncoder.input == nullptr) {
-        if (captureFinished) return;  // the recording ended, or its encoder never started
+        // The recording ended, or its encoder never started; after a stop none begins.
+        if (captureFinished || stopRequested()) return;
         const char* setting = std::getenv("ORVALIS_FFMPEG");
         const std::string encoder = setting != nullptr ? std::string(setting) : findOnPath("ffmpeg");
         if (encoder.empty()) {
@@ -357,6 +387,7 @@ void App::recordClipFrame() {
     for (int y = 0; y < height && written; ++y)
         written = std::fwrite(grabbed.data() + static_cast<size_t>(y) * grabbedWidth * 3, 1, rowBytes, clipEncoder.input) ==
                   rowBytes;
+    if (written) ++clipFrames;
     const double end = clipStart + options.clipBefore + options.clipAfter;
     if (!written || songClock >= end || songEnded()) finishClip();
 }
@@ -377,13 +408,41 @@ bool clipIsWhole(const std::string& written, const std::string& asked) {
 
 void App::finishClip() {
     const int status = closeProcess(clipEncoder);
+    // A stop signal that ended the encoder reached it as it started, while it
+    // was still in this program's process group: the signal is this run's stop
+    // request too, and nothing was recorded.
+    const bool encoderStopped = WIFSIGNALED(status) && isStopSignal(WTERMSIG(status));
+    if (encoderStopped) requestStop(WTERMSIG(status));
     // A regular file written in place (its folder takes no new file) is
     // checked too; a device or a pipe cannot be looked at again.
     const bool whole = status == 0 && (!clipFile.regular || clipIsWhole(writtenName(clipFile), clipFile.target));
     const bool wrote = finishFileReplacement(clipFile, whole);
     clearStopCleanup();
-    std::printf("[clip] %s %s (%s)\n", wrote ? "wrote" : "FAILED", terminalSafe(options.clipPath).c_str(),
-                renderer.current.description.c_str());
-    if (!wrote) exitStatus = 1;
     captureFinished = true;
+    const std::string path = terminalSafe(options.clipPath);
+    if (encoderStopped) {
+        std::fprintf(stderr, "[clip] stopped before the recording began: %s not written\n", path.c_str());
+        return;
+    }
+    std::printf("[clip] %s %s (%s)\n", wrote ? "wrote" : "FAILED", path.c_str(), renderer.current.description.c_str());
+    if (!wrote) {
+        exitStatus = 1;
+    } else if (stopRequested()) {
+        std::fprintf(stderr, "[clip] stopped early: %s holds %.2f s of the %.2f s asked for\n", path.c_str(),
+                     clipFrames * double{CAPTURE_STEP}, double{options.clipBefore} + options.clipAfter);
+    }
+}
+
+void App::reportStop() const {
+    if (options.interactive() || captureFinished) return;
+    if (options.clipMode()) {
+        std::fprintf(stderr, "[clip] stopped before the recording began: %s not written\n",
+                     terminalSafe(options.clipPath).c_str());
+    } else if (options.reviewShot()) {
+        std::fprintf(stderr, "[shot] stopped: the review shot %s was not taken\n",
+                     terminalSafe(options.reviewShotPath).c_str());
+    } else {
+        std::fprintf(stderr, "[shot] stopped after %d shot%s: the remaining ones were not taken\n", shotIndex,
+                     shotIndex == 1 ? "" : "s");
+    }
 }

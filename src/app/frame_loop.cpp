@@ -6,15 +6,16 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include "app/app.h"
 #include "app/capture.h"
 #include "app/music_values.h"
-#include "app/stop_signals.h"
 #include "music/ascii_title.h"
 #include "music/queries.h"
+#include "music/stop_signals.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr float MAX_FRAME_STEP = 0.1f;    // a stall never makes the game jump
 constexpr int LINES_PER_LEVEL = 20;
 constexpr int TOP_LEVEL_INDEX = 19;       // level 20
 constexpr float FPS_REPORT_SECONDS = 2.0f;
+// How often a capture waiting for a load looks for a stop request.
+constexpr std::chrono::milliseconds LOAD_WAIT_SLICE{50};
 
 } // namespace
 
@@ -97,6 +100,8 @@ void App::update(float dt) {
 }
 
 void App::handOverSongs() {
+    // After a stop request nothing new plays or loads: the loop ends at its next turn.
+    if (stopRequested()) return;
     if (!options.interactive()) {
         if ((!currentTrack || songEnded()) && !nextTrack) waitForPendingLoad();
         // A capture with nothing it can load ends instead of waiting forever.
@@ -142,7 +147,9 @@ void App::collectLoadedSong() {
 
 void App::waitForPendingLoad() {
     if (nextTrack || !library.pending.valid()) return;
-    library.pending.wait();
+    // A stop request ends the wait: the frame loop ends at its next turn.
+    while (library.pending.wait_for(LOAD_WAIT_SLICE) != std::future_status::ready)
+        if (stopRequested()) return;
     collectLoadedSong();
 }
 

@@ -1,5 +1,7 @@
 // The game program: reads the command line, runs the one App and ends the
-// process at once, leaving background loads and downloads to die with it.
+// process at once, leaving background loads to die with it; the downloads and
+// listings it started end first, their folders removed. A run that was asked
+// to stop ends by that signal once it has cleaned up.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,8 +9,16 @@
 
 #include "app/app.h"
 #include "app/options.h"
-#include "app/stop_signals.h"
+#include "music/downloads.h"
 #include "music/platform.h"
+#include "music/stop_signals.h"
+
+namespace {
+
+// How long the end of a run waits for ended downloads to remove their folders.
+constexpr double DOWNLOADS_END_SECONDS = 5.0;
+
+} // namespace
 
 int main(int argc, char** argv) {
     lineBufferStdout();
@@ -21,11 +31,14 @@ int main(int argc, char** argv) {
     }
     if (command.options.songs.empty()) command.options.songs.push_back(DEFAULT_PLAYLIST);
 
-    // Ctrl-C and SIGTERM end the run as the window's close button does.
+    // Ctrl-C, SIGTERM and SIGHUP end the run as the window's close button does.
     catchStopSignals();
     // Never destroyed: the process ends below without running destructors.
     App* app = new App(std::move(command.options));
     const int status = app->run();
+    endChildGroups();
+    waitForDownloadsToEnd(DOWNLOADS_END_SECONDS);
     std::fflush(stdout);
+    if (stopRequested()) endByStopSignal();
     std::_Exit(status);
 }

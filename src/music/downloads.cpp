@@ -1,8 +1,13 @@
 #include "music/downloads.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +17,13 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "music/ascii_title.h"
 #include "music/platform.h"
+#include "music/stop_signals.h"
 #include "music/video_site.h"
 
 namespace fs = std::filesystem;
@@ -53,23 +60,62 @@ public:
     const std::string id;
 };
 
-// A fresh folder under the cache for one download, removed with whatever
+constexpr std::string_view SCRATCH_PREFIX = ".download-";
+// Held locked by the download that uses the folder; no video id has this name.
+constexpr const char* LOCK_NAME = ".lock";
+// A folder without its lock file is a leftover from this age on: a new one
+// gets its lock at once (folders of older versions have none).
+constexpr auto UNLOCKED_LEFTOVER_AGE = std::chrono::minutes(1);
+
+// A fresh folder under the cache for one download, locked while it is in use
+// so that another game's start-up leaves it alone, and removed with whatever
 // yt-dlp left in it when the download ends.
 class ScratchFolder {
 public:
     explicit ScratchFolder(const fs::path& parent) {
-        std::string pattern = (parent / ".download-XXXXXX").string();
-        if (mkdtemp(pattern.data())) folder = pattern;
+        // Another game's start-up may take a folder between its making and its
+        // lock: then another one is made.
+        for (int attempt = 0; attempt < 3 && folder.empty(); ++attempt) make(parent);
     }
     ~ScratchFolder() {
         std::error_code ec;
         if (!folder.empty()) fs::remove_all(folder, ec);
+        if (lock >= 0) ::close(lock);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     fs::path folder;  // empty when it could not be made
+
+private:
+    void make(const fs::path& parent) {
+        std::string name = (parent / (std::string(SCRATCH_PREFIX) + "XXXXXX")).string();
+        if (!mkdtemp(name.data())) return;
+        const std::string lockName = name + "/" + LOCK_NAME;
+        const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            ::rmdir(name.c_str());
+            return;
+        }
+        // Locked, and not removed by a start-up that held the lock a moment before.
+        struct stat info {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+            lock = fd;
+            folder = name;
+            return;
+        }
+        // The start-up that holds the lock removes the folder.
+        ::close(fd);
+    }
+
+    int lock = -1;
 };
+
+bool olderThan(const fs::path& path, std::chrono::seconds age) {
+    std::error_code ec;
+    const auto written = fs::last_write_time(path, ec);
+    return !ec && fs::file_time_type::clock::now() - written > age;
+}
 
 // yt-dlp's output template for `folder`: a '%' of the folder is written "%%"
 // (a literal percent), so the folder cannot add fields to the template.
@@ -112,7 +158,7 @@ std::string findYtDlp() {
 
 bool downloadAudio(const std::string& id, const std::string& title) {
     // The id goes into the command unquoted: only a valid id may.
-    if (!isValidVideoId(id)) return false;
+    if (!isValidVideoId(id) || childGroupsEnded()) return false;
     const std::string ytdlp = findYtDlp();
     if (ytdlp.empty()) return false;  // the listing has told the user already
     std::printf("[youtube] downloading %s ...\n", terminalSafe(title).c_str());
@@ -142,8 +188,37 @@ bool downloadAudio(const std::string& id, const std::string& title) {
             }
         }
     }
-    if (!done) std::fprintf(stderr, "[youtube] could not download %s (%s)\n", terminalSafe(title).c_str(), id.c_str());
+    // A download that a stop ended is no failure to report.
+    if (!done && !childGroupsEnded())
+        std::fprintf(stderr, "[youtube] could not download %s (%s)\n", terminalSafe(title).c_str(), id.c_str());
     return done;
+}
+
+void removeLeftDownloads() {
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (fs::directory_iterator it(cacheRoot(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->path().filename().string().starts_with(SCRATCH_PREFIX) && !it->is_symlink(typeError) &&
+            it->is_directory(typeError))
+            folders.push_back(it->path());
+    }
+    for (const fs::path& folder : folders) {
+        const int fd = ::open((folder / LOCK_NAME).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd >= 0) {
+            // Held while the folder is removed, so that no download takes it meanwhile.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove_all(folder, ec);
+            ::close(fd);
+        } else if (errno == ENOENT && olderThan(folder, UNLOCKED_LEFTOVER_AGE)) {
+            fs::remove_all(folder, ec);
+        }
+    }
+}
+
+bool waitForDownloadsToEnd(double seconds) {
+    std::unique_lock<std::mutex> lock(registry.mutex);
+    return registry.changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                     [] { return registry.inProgress.empty(); });
 }
 
 void queueDownloads(const std::vector<std::string>& entries) {
@@ -175,6 +250,8 @@ void downloadWorker() {
             std::string entry;
             {
                 std::lock_guard<std::mutex> lock(registry.mutex);
+                // A stopping program starts no further download.
+                if (childGroupsEnded()) registry.queue.clear();
                 // Skip what is in the cache already or being fetched by a loading task.
                 while (!registry.queue.empty() && (isDownloaded(registry.queue.front()) ||
                                                    registry.inProgress.contains(videoEntryId(registry.queue.front()))))
@@ -211,6 +288,7 @@ std::string ensureDownloaded(const std::string& entry) {
         std::unique_lock<std::mutex> lock(registry.mutex);
         registry.changed.wait(lock, [&] { return !registry.inProgress.contains(id); });
         if (isDownloaded(entry)) return path;
+        if (childGroupsEnded()) return std::string();
         claim.emplace(id);
         // This task fetches it: the worker must not fetch it again.
         std::erase_if(registry.queue, [&](const std::string& queued) { return sameId(queued, id); });

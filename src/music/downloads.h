@@ -14,8 +14,19 @@
 std::string findYtDlp();
 
 // Runs yt-dlp to make cacheRoot()/id.mp3 for a valid id; true when it did. The
-// download goes to a fresh folder first, so a partial file never has the final name.
+// download goes to a fresh folder first (".download-XXXXXX", locked while in
+// use), so a partial file never has the final name. None starts once the
+// program is stopping, and a stop ends a running one quietly.
 bool downloadAudio(const std::string& id, const std::string& title);
+
+// Removes the download folders of the cache that no running game uses: those
+// that a killed run left behind (their lock is free, or they have none and
+// are older than a minute).
+void removeLeftDownloads();
+
+// Waits until no download runs, at most `seconds`: after endChildGroups, until
+// every download's folder is removed. False when one still ran.
+bool waitForDownloadsToEnd(double seconds);
 
 // Queues the entries that still need a download for the background worker and
 // starts the worker when none runs.
@@ -26,7 +37,7 @@ void queueDownloads(const std::vector<std::string>& entries);
 std::string ensureDownloaded(const std::string& entry);
 
 // Body of the detached worker thread: downloads queued entries until the queue
-// is empty.
+// is empty or the program stops.
 void downloadWorker();
 
 // A copy of the download registry's state, for tests.

@@ -12,6 +12,7 @@
 #include "music/ascii_title.h"
 #include "music/decoder.h"
 #include "music/downloads.h"
+#include "music/stop_signals.h"
 #include "music/tempo.h"
 #include "music/video_site.h"
 
@@ -149,7 +150,14 @@ std::shared_ptr<Track> loadTrack(const std::string& entry, uint32_t sampleRate) 
 }
 
 void Library::buildSongList(const std::vector<std::string>& arguments) {
+    bool leftDownloadsRemoved = false;
     for (const std::string& argument : arguments) {
+        // A stop during a listing ends the list there.
+        if (stopRequested()) break;
+        if ((isUrl(argument) || isVideoEntry(argument)) && !leftDownloadsRemoved) {
+            removeLeftDownloads();
+            leftDownloadsRemoved = true;
+        }
         if (isUrl(argument)) {
             for (std::string& entry : playlistEntries(argument)) entries.push_back(std::move(entry));
             continue;
@@ -212,7 +220,7 @@ std::string Library::takeNext(uint64_t seed) {
 }
 
 void Library::prefetch(uint64_t seed) {
-    if (pending.valid() || entries.empty()) return;
+    if (pending.valid() || entries.empty() || stopRequested()) return;
     std::string entry = takeNext(seed);
     nextTitle = titleOf(entry);
     const bool downloading = isVideoEntry(entry) && !isDownloaded(entry);

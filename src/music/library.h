@@ -31,12 +31,15 @@ struct Library {
     std::future<std::shared_ptr<Track>> pending;  // the running or finished load
     std::string nextTitle;              // title of the song being loaded
 
-    // Appends the songs of files, folders, addresses and "ytdl:" ids, without duplicates.
+    // Appends the songs of files, folders, addresses and "ytdl:" ids, without
+    // duplicates; the first address or id removes the download folders that
+    // killed runs left. A stop request ends the list where it is.
     void buildSongList(const std::vector<std::string>& arguments);
     // Takes the next entry off the deck, refilling (and reshuffling with `seed`)
     // an empty one; "" when the list is empty.
     std::string takeNext(uint64_t seed);
-    // Starts loading the next song unless a load is pending or the list is empty.
+    // Starts loading the next song unless a load is pending, the list is empty
+    // or a stop was requested.
     void prefetch(uint64_t seed);
     // Hands the next three video entries of the deck to the download queue.
     void queueUpcomingDownloads();

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "music/ascii_title.h"
+#include "music/stop_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -52,6 +53,82 @@ void appendAnsiCEscape(std::string& out, unsigned char byte) {
         std::snprintf(escape, sizeof escape, "\\x%02x", byte);
         out += escape;
     }
+}
+
+// What a child's standard stream is: a descriptor of this process, or one of these.
+constexpr int INHERIT = -1;  // this process's own
+constexpr int DISCARD = -2;  // /dev/null
+
+// A pipe whose ends no child inherits (posix_spawn's dup2 clears the flag on
+// the end a child gets): made so at once, as other threads may start children
+// meanwhile.
+bool makePipe(int ends[2]) {
+#if defined(__APPLE__)
+    if (::pipe(ends) != 0) return false;
+    ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    return true;
+#else
+    return ::pipe2(ends, O_CLOEXEC) == 0;
+#endif
+}
+
+// Starts `sh -c command` as the leader of a new process group, with no signal
+// blocked and SIGPIPE at its default; `streams` says what its standard input,
+// output and error are. The process id, or -1.
+pid_t spawnShell(const std::string& command, const int (&streams)[3]) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int target = 0; target < 3; ++target) {
+        if (streams[target] == DISCARD)
+            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY, 0);
+        else if (streams[target] >= 0)
+            posix_spawn_file_actions_adddup2(&actions, streams[target], target);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(arguments), environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for the child `pid` to end and reaps it; its status, -1 when it could
+// not be waited for. Its place among the groups a stop ends (`slot`, -1 for
+// none) is given up before it is reaped, while its id cannot be given out again.
+int waitForChild(pid_t pid, int slot) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    removeChildGroup(slot);
+    int status = -1;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
+// Closes the pipe to or from a started command and waits for the command:
+// its status, -1 when it never started (no pipe).
+int closeAndWait(FILE*& pipe, pid_t& group, int slot) {
+    if (pipe == nullptr) return -1;
+    std::fclose(pipe);
+    pipe = nullptr;
+    const int status = waitForChild(group, slot);
+    group = -1;
+    return status;
 }
 
 } // namespace
@@ -137,62 +214,65 @@ std::string shellQuoteToPrint(const std::string& text) {
 }
 
 int runQuiet(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
+    if (childGroupsEnded()) return -1;
+    const pid_t pid = spawnShell(command, {DISCARD, DISCARD, DISCARD});
+    if (pid < 0) return -1;
+    return waitForChild(pid, addChildGroup(pid));
 }
 
-FILE* readProcess(const std::string& command) {
-    return popen((command + " 2>/dev/null").c_str(), "r");
+int runCommand(const std::string& command) {
+    const pid_t pid = spawnShell(command, {DISCARD, INHERIT, INHERIT});
+    if (pid < 0) return -1;
+    return waitForChild(pid, -1);
+}
+
+ReadingProcess readProcess(const std::string& command) {
+    ReadingProcess process;
+    int ends[2];
+    if (childGroupsEnded() || !makePipe(ends)) return process;
+    const pid_t pid = spawnShell(command, {DISCARD, ends[1], DISCARD});
+    ::close(ends[1]);
+    if (pid < 0) {
+        ::close(ends[0]);
+        return process;
+    }
+    const int slot = addChildGroup(pid);
+    process.output = ::fdopen(ends[0], "r");
+    if (process.output == nullptr) {
+        ::close(ends[0]);
+        ::kill(-pid, SIGKILL);
+        waitForChild(pid, slot);
+        return process;
+    }
+    process.group = pid;
+    process.slot = slot;
+    return process;
+}
+
+int closeProcess(ReadingProcess& process) {
+    const int status = closeAndWait(process.output, process.group, process.slot);
+    process.slot = -1;
+    return status;
 }
 
 WritingProcess writeProcess(const std::string& command) {
     WritingProcess process;
     int ends[2];
-    if (::pipe(ends) != 0) return process;
-    // Neither end reaches other children; the command gets the read end as its
-    // standard input (dup2 clears the flag there).
-    ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-    const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
-    pid_t pid = -1;
-    const bool started = posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(arguments),
-                                     environ) == 0;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    if (!makePipe(ends)) return process;
+    const pid_t pid = spawnShell(command, {ends[0], INHERIT, INHERIT});
     ::close(ends[0]);
-    if (started) process.input = ::fdopen(ends[1], "w");
+    if (pid >= 0) process.input = ::fdopen(ends[1], "w");
     if (process.input == nullptr) {
         ::close(ends[1]);
-        if (started) ::waitpid(pid, nullptr, 0);
+        if (pid >= 0) waitForChild(pid, -1);
         return process;
     }
     process.group = pid;
     return process;
 }
 
-int closeProcess(FILE* pipe) {
-    return pclose(pipe);
-}
-
 int closeProcess(WritingProcess& process) {
-    if (process.input == nullptr) return -1;
-    std::fclose(process.input);
-    process.input = nullptr;
-    int status = -1;
-    while (::waitpid(process.group, &status, 0) < 0 && errno == EINTR) {
-    }
-    process.group = -1;
-    return status;
+    return closeAndWait(process.input, process.group, -1);
 }
 
 void lineBufferStdout() {

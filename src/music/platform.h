@@ -1,6 +1,6 @@
 // Small wrappers around the operating system: standard folders, finding a tool
 // on the search path, quoting for the shell and running shell commands. They
-// hold no state, never throw and print nothing; failures show in the results.
+// hold no state of their own, never throw and print nothing; failures show in the results.
 // Every platform difference of the music side lives here.
 #pragma once
 
@@ -33,13 +33,37 @@ std::string shellQuote(const std::string& text);
 // and zsh read back byte for byte.
 std::string shellQuoteToPrint(const std::string& text);
 
-// Runs `command` through the shell with its output discarded and waits for it;
-// returns the shell's raw status (0 for success).
+// Every command below runs through /bin/sh in a process group of its own, so
+// that a Ctrl-C at the terminal reaches this program alone, which decides what
+// ends them; each starts with no signal blocked and SIGPIPE at its default
+// whatever they are here.
+
+// Runs `command` with its standard input empty and its output discarded, and
+// waits for it; returns the shell's raw status (0 for success), -1 when it
+// could not start. A stop request ends it, and none starts once the program
+// is stopping (see stop_signals.h).
 int runQuiet(const std::string& command);
 
-// Starts `command` (its standard error discarded) with a pipe from its standard
-// output; null when it cannot be started.
-FILE* readProcess(const std::string& command);
+// Runs `command` with its output going where this program's goes and waits
+// for it; the shell's raw status, -1 when it could not start. A stop request
+// leaves it to finish.
+int runCommand(const std::string& command);
+
+// A command started with a pipe from its standard output.
+struct ReadingProcess {
+    FILE* output = nullptr;  // null when the command could not be started
+    pid_t group = -1;        // its process id, which is also its process group's
+    int slot = -1;           // its place among the groups a stop ends
+};
+
+// Starts `command` (its standard input empty, its standard error discarded)
+// with a pipe from its standard output. A stop request ends it, and none
+// starts once the program is stopping.
+ReadingProcess readProcess(const std::string& command);
+
+// Closes the pipe from a command from readProcess, waits for it and returns
+// its raw status (-1 when it never started).
+int closeProcess(ReadingProcess& process);
 
 // A command started with a pipe to its standard input.
 struct WritingProcess {
@@ -47,14 +71,10 @@ struct WritingProcess {
     pid_t group = -1;       // its process id, which is also its process group's
 };
 
-// Starts `command` through the shell with a pipe to its standard input, in a
-// process group of its own: a Ctrl-C at the terminal reaches this program
-// alone, which ends the command by closing the pipe. SIGPIPE is at its default
-// in the command whatever it is here.
+// Starts `command` with a pipe to its standard input; it ends when the pipe
+// is closed. A stop request leaves it to the caller (the clip's encoder
+// finishes the clip).
 WritingProcess writeProcess(const std::string& command);
-
-// Closes a pipe from readProcess, waits for the command and returns its raw status.
-int closeProcess(FILE* pipe);
 
 // Closes the pipe to a command from writeProcess, waits for it and returns
 // its raw status (-1 when it never started).

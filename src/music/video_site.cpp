@@ -61,20 +61,14 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 // Closes a child's pipe when a listing ends early (an exception while reading).
 class PipeGuard {
 public:
-    explicit PipeGuard(FILE* pipe) : pipe(pipe) {}
-    ~PipeGuard() {
-        if (pipe) closeProcess(pipe);
-    }
+    explicit PipeGuard(ReadingProcess& process) : process(process) {}
+    ~PipeGuard() { closeProcess(process); }
     PipeGuard(const PipeGuard&) = delete;
     PipeGuard& operator=(const PipeGuard&) = delete;
-    int close() {
-        const int status = closeProcess(pipe);
-        pipe = nullptr;
-        return status;
-    }
+    int close() { return closeProcess(process); }
 
 private:
-    FILE* pipe;
+    ReadingProcess& process;
 };
 
 // The most one read of a line takes: a longer line arrives in pieces, each
@@ -265,11 +259,11 @@ std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bo
                                 shellQuote("%(id)s\t%(title)s") + " " + shellQuote(address);
     if (!quiet) std::printf("[youtube] listing %s ...\n", terminalSafe(address).c_str());
 
-    FILE* pipe = readProcess(command);
-    if (!pipe) return {};
-    PipeGuard guard(pipe);
+    ReadingProcess listing = readProcess(command);
+    if (!listing.output) return {};
+    PipeGuard guard(listing);
     bool listed = false;
-    std::vector<std::string> entries = readListing(pipe, listed);
+    std::vector<std::string> entries = readListing(listing.output, listed);
     ok = guard.close() == 0 && listed;
     return entries;
 }

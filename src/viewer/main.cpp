@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "music/stop_signals.h"
 #include "viewer/options_file.h"
 #include "viewer/viewer.h"
 #include "viewer/viewer_options.h"
@@ -23,6 +24,13 @@ int main(int argc, char** argv) {
     std::fputs(command.err.c_str(), stderr);
     if (command.exitStatus >= 0) return command.exitStatus;
 
+    // Ctrl-C, SIGTERM and SIGHUP end the run as the window's close button does:
+    // a picture or the options file being written is finished, a review send
+    // gets its time, and the viewer then ends by that signal.
+    catchStopSignals();
     ViewerState viewer(command.options, ORV_SOURCE_ROOT);
-    return viewer.run();
+    const int status = viewer.run();
+    std::fflush(stdout);
+    if (stopRequested()) endByStopSignal();
+    return status;
 }

@@ -1,7 +1,6 @@
 #include "viewer/review_sender.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -37,7 +36,7 @@ void endSend(SendTracker& tracker, bool ok) {
 }
 
 void runSendCommand(std::string command, SendStatus status) {
-    const int result = std::system(command.c_str());
+    const int result = runCommand(command);
     endSend(*status, result == 0);
 }
 

@@ -33,7 +33,8 @@ void beginSend(SendTracker& tracker);
 // Counts a send as ended; the last one running stores the outcome.
 void endSend(SendTracker& tracker, bool ok);
 
-// A send thread's body: runs the command through the shell and ends the send.
+// A send thread's body: runs the command through the shell (in a process group
+// of its own, left to finish when the viewer stops) and ends the send.
 void runSendCommand(std::string command, SendStatus status);
 
 // Starts runSendCommand on a detached thread after beginSend; false (the send

@@ -14,6 +14,7 @@
 #include "music/ascii_title.h"
 #include "music/json_quote.h"
 #include "music/sections.h"
+#include "music/stop_signals.h"
 #include "viewer/options_file.h"
 #include "viewer/viewer_input.h"
 
@@ -140,6 +141,12 @@ int ViewerState::startUp() {
 
 bool ViewerState::frame(double now) {
     if (glfwWindowShouldClose(window)) return false;
+    // A stop ends the loop; in a shot mode, the shot (which ends it) was not taken yet.
+    if (stopRequested()) {
+        if (!interactive())
+            std::fprintf(stderr, "[shot] stopped: %s was not taken\n", terminalSafe(options.shot).c_str());
+        return false;
+    }
 
     const float dt = interactive() ? static_cast<float>(std::min(now - previousTime, double{MAX_FRAME_STEP}))
                                    : SHOT_STEP;

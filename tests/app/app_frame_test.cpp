@@ -1,11 +1,18 @@
 // The App's frames in process, on a hidden 160x90 window with the test's
-// keyboard: the time step, the run seed, and the commands around the stop test.
+// keyboard: the time step, the run seed, the commands around the stop test,
+// and what a finished clip leaves to a hard stop.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app_fixture.h"
+#include "music/stop_signals.h"
 #include "sound_files.h"
 #include "test_frames.h"
 
@@ -146,6 +153,53 @@ TEST(AppFrames, FramesWithTheHud) {
     app->game.gameOver = true;
     app->gameOverTime = 3.0f;
     shoot("hud-game-over");
+}
+
+// Once the clip is finished, a later hard stop (a second stop request) has
+// nothing of it to clean up: it removes nothing at the name the clip was
+// written under, now another program's, and ends no process of the encoder's
+// group (a stand-in that leaves one behind).
+TEST(AppFrames, AFinishedClipLeavesNothingForTheHardStop) {
+    namespace fs = std::filesystem;
+    TempFolder out;
+    const fs::path encoder = out / "encoder";
+    writeTextFile(encoder, "#!/bin/sh\nsleep 600 & echo $! > \"$0.member\"\nfor last; do :; done\n"
+                           "cat >/dev/null\nprintf clip > \"${last#file:}\"\n");
+    fs::permissions(encoder, fs::perms::owner_all);
+    setenv("ORVALIS_FFMPEG", encoder.c_str(), 1);
+    Options options = testOptions({shortSong()});
+    options.clipPath = (out / "clip.mkv").string();
+    options.clipBefore = 0.1f;
+    options.clipAfter = 0.1f;
+    options.sceneCode = CHEAP_SCENE;
+    AppPtr app = startApp(options);
+    ASSERT_TRUE(app);
+    std::string temporary;
+    const bool finished = stepUntil(*app, 0.02f, 3000, [&] {
+        if (!app->clipFile.temporary.empty()) temporary = app->clipFile.temporary;
+        return app->captureFinished;
+    });
+    unsetenv("ORVALIS_FFMPEG");
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(readFile(out / "clip.mkv"), "clip");
+    ASSERT_FALSE(temporary.empty());
+    writeTextFile(temporary, "another program's file");
+    const pid_t member = std::stoi(readFile(encoder.string() + ".member"));
+
+    // The hard stop, in a copy of this process: SIGTERM, then another signal.
+    const pid_t child = fork();
+    if (child == 0) {
+        catchStopSignals();
+        ::raise(SIGTERM);
+        ::raise(SIGINT);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(readFile(temporary), "another program's file");
+    EXPECT_EQ(::kill(member, 0), 0);
+    ::kill(member, SIGKILL);
 }
 
 } // namespace

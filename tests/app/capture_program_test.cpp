@@ -3,8 +3,12 @@
 // shot takes 12 s of simulated play at 60 frames a second, so these tests are
 // the slowest of the program's; they share songs written once per process.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sndfile.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -13,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -40,6 +46,8 @@ const std::string SCENE = std::string(" --scene ") + CHEAP_SCENE + " ";
 // A capture run's deadline: it only ends runs that hang, a busy machine's runs
 // take minutes.
 constexpr double PATIENCE = 1200.0;
+// A stopped run's deadline: it finishes a frame and a clip, then ends.
+constexpr double STOPPED_PATIENCE = 120.0;
 
 std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
     std::vector<std::string> found;
@@ -238,19 +246,37 @@ TEST(CaptureProgram, ClipSoundFollowsTheTrimmedStart) {
 }
 
 // Every clip that is not made ends the run with 1: no encoder, an encoder
-// that fails, and one that exits 0 leaving a file without its index (ffmpeg
-// on a full disk). The broken file goes; an older clip of the name stays.
+// that fails, one that exits 0 leaving a file without its index (ffmpeg on a
+// full disk), also into a file written in place (a link to a file not made
+// yet), and a folder removed after the start-up check. The broken file goes;
+// an older clip of the name stays.
 TEST(CaptureProgram, ClipFailures) {
     TempFolder out;
     const fs::path standIn = out / "leaves-a-broken-file";
     writeTextFile(standIn, "#!/bin/sh\nfor last; do :; done\ncat >/dev/null\nprintf broken > \"${last#file:}\"\n");
     fs::permissions(standIn, fs::perms::owner_all);
     writeTextFile(out / "broken.mp4", "an older clip");
+    fs::create_directories(out / "linked");
+    fs::create_symlink("made.mp4", out / "linked/clip.mp4");
+    fs::create_directories(out / "gone");
     const std::string clip = " --clip-before 1 --clip-after 2 " + SIZE + SCENE + songs().clicks.string() +
                              " --clip ";
     RunningProgram missing("ORVALIS_FFMPEG= " + RUN + clip + (out / "none.mp4").string());
     RunningProgram failing("ORVALIS_FFMPEG=/bin/false " + RUN + clip + (out / "false.mp4").string());
     RunningProgram broken("ORVALIS_FFMPEG=" + standIn.string() + " " + RUN + clip + (out / "broken.mp4").string());
+    RunningProgram inPlace("ORVALIS_FFMPEG=" + standIn.string() + " " + RUN + clip +
+                           (out / "linked/clip.mp4").string());
+    RunningProgram removed(RUN + clip + (out / "gone/clip.mp4").string());
+    ASSERT_TRUE(removed.waitForOutput("[app] 1 songs found", PATIENCE)) << removed.err();
+    fs::remove(out / "gone");
+    EXPECT_EQ(removed.waitForExit(PATIENCE), 1);
+    EXPECT_NE(removed.err().find("[clip] could not write " + (out / "gone/clip.mp4").string() +
+                                 ": No such file or directory\n"),
+              std::string::npos)
+        << removed.err();
+    EXPECT_EQ(inPlace.waitForExit(PATIENCE), 1) << inPlace.err();
+    EXPECT_EQ(linesStarting(inPlace.out(), "[clip] FAILED " + (out / "linked/clip.mp4").string()).size(), 1u)
+        << inPlace.out();
     EXPECT_EQ(missing.waitForExit(PATIENCE), 1);
     EXPECT_EQ(missing.err().find("[clip] ffmpeg not found\n") != std::string::npos, true) << missing.err();
     // A dead encoder ends the recording with the FAILED line, not the program with SIGPIPE.
@@ -261,72 +287,225 @@ TEST(CaptureProgram, ClipFailures) {
     EXPECT_EQ(linesStarting(broken.out(), "[clip] FAILED " + (out / "broken.mp4").string()).size(), 1u)
         << broken.out();
     EXPECT_EQ(readFile(out / "broken.mp4"), "an older clip");
-    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"broken.mp4", "leaves-a-broken-file"}));
+    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"broken.mp4", "leaves-a-broken-file", "linked"}));
 }
 
-// Waits until `folder` holds a file whose name starts with `prefix`; false after `seconds`.
-bool waitForFileStarting(const fs::path& folder, const std::string& prefix, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const std::string& name : fileNamesIn(folder))
-            if (name.starts_with(prefix)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+// True while `pid` runs (a zombie has ended).
+bool processAlive(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    return !stat.empty() && stat.find(") Z ") == std::string::npos;
+}
+
+// True while `signal`, sent to the process `pid`, waits to be taken.
+bool signalPending(pid_t pid, int signal) {
+    const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("ShdPnd:");
+    return at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) >> (signal - 1) & 1) != 0;
+}
+
+bool hasFileStarting(const fs::path& folder, const std::string& prefix) {
+    for (const std::string& name : fileNamesIn(folder))
+        if (name.starts_with(prefix)) return true;
     return false;
 }
 
-// Ctrl-C at a terminal (SIGINT to the whole process group) ends a clip's
-// recording as the window's close button does: the encoder, in a group of its
-// own, is not interrupted; the clip is finished, checked and renamed over the
-// older one, whose permissions it keeps, and the run ends with 0. A second
-// signal while the clip is being finished (an encoder that does not end) ends
-// the run at once, with the encoder, and removes the unfinished file.
-TEST(CaptureProgram, StopSignalsEndTheClip) {
+// Sends SIGINT to a process group the moment a file whose name starts with
+// `prefix` is made in `folder` (inotify): a program that starts another right
+// after making the file gets the signal while it does.
+class SigintOnCreation {
+public:
+    SigintOnCreation(const fs::path& folder, std::string prefix) : prefix(std::move(prefix)) {
+        watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch >= 0) inotify_add_watch(watch, folder.c_str(), IN_CREATE);
+        watcher = std::thread([this] { run(); });
+    }
+    ~SigintOnCreation() {
+        over = true;
+        watcher.join();
+        if (watch >= 0) ::close(watch);
+    }
+    SigintOnCreation(const SigintOnCreation&) = delete;
+    SigintOnCreation& operator=(const SigintOnCreation&) = delete;
+
+    std::atomic<pid_t> group{0};  // set before the file can be made
+    std::atomic<bool> sent{false};
+
+private:
+    void run() {
+        alignas(inotify_event) char buffer[4096];
+        while (!over && !sent && watch >= 0) {
+            pollfd ready{watch, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) continue;
+            const ssize_t length = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length && !sent;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::string(event->name).starts_with(prefix) && group > 0) {
+                    ::kill(-group, SIGINT);
+                    sent = true;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    std::string prefix;
+    int watch = -1;
+    std::atomic<bool> over{false};
+    std::thread watcher;  // last: it uses the members above
+};
+
+// A stop during a capture run ends it by its signal once the clean-up is
+// done, and says what it left; each run gets its signals at a moment it
+// reaches while it runs (a clip of 61 s, a review shot 12 s of play after
+// the song loads), so that a stop the run ignored would show:
+// - a review shot stopped before it is taken: no picture;
+// - SIGINT ignored by the run's starter stays ignored: the picture is taken;
+// - Ctrl-C at the terminal (SIGINT to the process group) while recording: the
+//   encoder, in a group of its own, finishes a whole clip, much shorter than
+//   asked, which replaces the older one and keeps its permissions;
+// - SIGHUP while recording: the same, no temporary file and no encoder left;
+// - SIGINT twice in a row (the second once the first was taken): one request;
+// - a second request (another signal) while the clip is being finished, its
+//   encoder hanging: the encoder ends, no file is left;
+// - Ctrl-C the moment the clip's file is made, while its encoder starts and
+//   has no group of its own yet: at most a whole clip is left, never a
+//   failed one.
+TEST(CaptureProgram, StopsEndTheRunByTheirSignal) {
     TempFolder out;
     const fs::path song = out / "long.wav";
     writeTestSong(song, 60.0);
-    const fs::path hangs = out / "hangs-at-the-end";
-    writeTextFile(hangs, "#!/bin/sh\ncat >/dev/null\necho $$ > \"$0.pid\"\nexec sleep 600\n");
-    fs::permissions(hangs, fs::perms::owner_all);
-    fs::create_directory(out / "a");
-    fs::create_directory(out / "b");
-    const fs::path older = out / "a" / "clip.mp4";
+    const fs::path older = out / "interrupted" / "out" / "clip.mp4";
+    const std::string clip = "--clip-before 1 --clip-after 60 " + SIZE + SCENE + song.string() + " --clip ";
+    const std::string reviewShot = SIZE + SCENE + song.string() + " --review-shot ";
+
+    // One run, and the steps that signal it: each waits for its moment.
+    struct Step {
+        std::function<bool()> ready;
+        int signal;  // 0: sent by the watch above
+        bool wholeGroup;
+    };
+    struct Case {
+        const char* name;
+        std::string command;
+        std::vector<Step> steps;
+        int endingSignal;  // 0: the run ends with 0, by itself
+    };
+    const auto folder = [&](const std::string& name) { return out / name; };
+    const auto encoderRuns = [&](const std::string& name) {
+        // The encoder writes its process id once it runs, in its own group.
+        const fs::path wrapper = folder(name) / "encoder";
+        writeTextFile(wrapper, "#!/bin/sh\necho $$ > \"$0.pid\"\nexec ffmpeg \"$@\"\n");
+        fs::permissions(wrapper, fs::perms::owner_all);
+        return wrapper;
+    };
+    for (const char* name : {"review", "ignored", "interrupted", "hung-up", "twice", "second-request", "at-start"})
+        fs::create_directories(out / name / "out");
     writeTextFile(older, "an older clip");
     fs::permissions(older, fs::perms::owner_read | fs::perms::owner_write);
-    const std::string clip = "--clip-before 1 --clip-after 60 " + SIZE + SCENE + song.string() + " --clip ";
-    RunningProgram interrupted("exec env " + RUN + clip + older.string());
-    RunningProgram twice("exec env ORVALIS_FFMPEG=" + hangs.string() + " " + RUN + clip + (out / "b/clip.mp4").string());
-
-    // Each signal comes while the clip is being recorded.
-    ASSERT_TRUE(waitForFileStarting(out / "a", ".orv-", PATIENCE)) << interrupted.err();
-    interrupted.sendSignal(SIGINT, true);
-    ASSERT_TRUE(waitForFileStarting(out / "b", ".orv-", PATIENCE)) << twice.err();
-    twice.sendSignal(SIGTERM, false);
-    // The stand-in writes its process id once its standard input is closed.
-    ASSERT_TRUE(waitForFileStarting(out.path(), "hangs-at-the-end.pid", PATIENCE));
-
-    EXPECT_EQ(interrupted.waitForExit(PATIENCE), 0) << interrupted.err();
-    EXPECT_EQ(linesStarting(interrupted.out(), "[clip] wrote " + older.string() + " (").size(), 1u)
-        << interrupted.out();
-    EXPECT_GT(std::stod("0" + probe(older, "format=duration")), 0.0);
-    EXPECT_EQ(fs::status(older).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(fileNamesIn(out / "a"), std::vector<std::string>{"clip.mp4"});
-
-    // The stand-in waits with its standard input closed: the second signal ends the run.
-    const pid_t standIn = std::stoi(readFile(out / "hangs-at-the-end.pid"));
-    twice.sendSignal(SIGTERM, false);
-    EXPECT_EQ(twice.waitForExit(PATIENCE), -1);
-    EXPECT_EQ(twice.endingSignal(), SIGTERM);
-    EXPECT_TRUE(fileNamesIn(out / "b").empty());
-    // The stand-in goes with it (gone, or a zombie of a parent that does not reap).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto alive = [&] {
-        const std::string stat = readFile("/proc/" + std::to_string(standIn) + "/stat");
-        return !stat.empty() && stat.find(") Z ") == std::string::npos;
+    const fs::path hangs = folder("second-request") / "hangs-at-the-end";
+    writeTextFile(hangs, "#!/bin/sh\ncat >/dev/null\necho $$ > \"$0.pid\"\nexec sleep 600\n");
+    fs::permissions(hangs, fs::perms::owner_all);
+    SigintOnCreation atStart(folder("at-start") / "out", ".orv-");
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    std::vector<Case> cases;
+    const auto songsFound = [&](size_t k) { return [&runs, k] { return countOf(runs[k]->out(), "[app] 1 songs found") > 0; }; };
+    const auto fileThere = [](fs::path path) { return [path] { return fs::exists(path); }; };
+    const auto notPending = [&](size_t k, int signal) {
+        return [&runs, k, signal] { return !signalPending(runs[k]->id(), signal); };
     };
-    while (alive() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(alive());
+    cases.push_back({"review shot, SIGTERM", "exec env " + RUN + reviewShot + (folder("review") / "out/r.png").string(),
+                     {{songsFound(0), SIGTERM, false}}, SIGTERM});
+    cases.push_back({"review shot, SIGINT ignored at start",
+                     "trap '' INT; exec env " + RUN + reviewShot + (folder("ignored") / "out/r.png").string(),
+                     {{songsFound(1), SIGINT, true}}, 0});
+    cases.push_back({"clip, SIGINT to the group",
+                     "exec env ORVALIS_FFMPEG=" + encoderRuns("interrupted").string() + " " + RUN + clip + older.string(),
+                     {{fileThere(folder("interrupted") / "encoder.pid"), SIGINT, true}}, SIGINT});
+    cases.push_back({"clip, SIGHUP",
+                     "exec env ORVALIS_FFMPEG=" + encoderRuns("hung-up").string() + " " + RUN + clip +
+                         (folder("hung-up") / "out/clip.mp4").string(),
+                     {{fileThere(folder("hung-up") / "encoder.pid"), SIGHUP, false}}, SIGHUP});
+    cases.push_back({"clip, SIGINT twice in a row",
+                     "exec env ORVALIS_FFMPEG=" + encoderRuns("twice").string() + " " + RUN + clip +
+                         (folder("twice") / "out/clip.mp4").string(),
+                     {{fileThere(folder("twice") / "encoder.pid"), SIGINT, false}, {notPending(4, SIGINT), SIGINT, false}},
+                     SIGINT});
+    cases.push_back({"clip, a second request",
+                     "exec env ORVALIS_FFMPEG=" + hangs.string() + " " + RUN + clip +
+                         (folder("second-request") / "out/clip.mp4").string(),
+                     {{[&] { return hasFileStarting(folder("second-request") / "out", ".orv-"); }, SIGTERM, false},
+                      {fileThere(hangs.string() + ".pid"), SIGINT, false}},
+                     SIGINT});
+    cases.push_back({"clip, SIGINT as its file is made",
+                     "exec env " + RUN + clip + (folder("at-start") / "out/clip.mp4").string(),
+                     {{[&] { return atStart.sent.load(); }, 0, true}}, SIGINT});
+    for (const Case& c : cases) runs.push_back(std::make_unique<RunningProgram>(c.command));
+    atStart.group = runs.back()->id();  // the last case
+
+    // Every run's steps, each as soon as its moment comes.
+    std::vector<size_t> next(cases.size(), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(PATIENCE);
+    for (bool waiting = true; waiting && std::chrono::steady_clock::now() < deadline;) {
+        waiting = false;
+        for (size_t k = 0; k < cases.size(); ++k) {
+            if (next[k] == cases[k].steps.size()) continue;
+            const Step& step = cases[k].steps[next[k]];
+            if (step.ready()) {
+                runs[k]->sendSignal(step.signal, step.wholeGroup);
+                ++next[k];
+            }
+            waiting = waiting || next[k] < cases[k].steps.size();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        RunningProgram& run = *runs[k];
+        ASSERT_EQ(next[k], c.steps.size()) << c.name << ": its moment never came\n" << run.out() << run.err();
+        // A stopped run ends within moments; one that ignored its stop would run on.
+        EXPECT_EQ(run.waitForExit(c.endingSignal == 0 ? PATIENCE : STOPPED_PATIENCE), c.endingSignal == 0 ? 0 : -1)
+            << c.name << "\n" << run.err();
+        EXPECT_EQ(run.endingSignal(), c.endingSignal) << c.name << "\n" << run.err();
+        EXPECT_EQ(countOf(run.out(), "FAILED"), 0) << c.name << "\n" << run.out();
+    }
+    const auto names = [&](const std::string& name) { return fileNamesIn(folder(name) / "out"); };
+    const auto seconds = [](const fs::path& clipFile) { return std::stod("0" + probe(clipFile, "format=duration")); };
+    EXPECT_TRUE(names("review").empty());
+    EXPECT_NE(runs[0]->err().find("[shot] stopped: the review shot " + (folder("review") / "out/r.png").string() +
+                                  " was not taken\n"),
+              std::string::npos)
+        << runs[0]->err();
+    EXPECT_EQ(pngSize(folder("ignored") / "out/r.png"), std::make_pair(64, 36));
+
+    // Much shorter than the 61 s asked for: the stop ended the recording.
+    EXPECT_EQ(linesStarting(runs[2]->out(), "[clip] wrote " + older.string() + " (").size(), 1u) << runs[2]->out();
+    EXPECT_NE(runs[2]->err().find("[clip] stopped early: " + older.string() + " holds "), std::string::npos)
+        << runs[2]->err();
+    EXPECT_GT(seconds(older), 0.0);
+    EXPECT_LT(seconds(older), 30.0);
+    EXPECT_EQ(fs::status(older).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fileNamesIn(older.parent_path()), std::vector<std::string>{"clip.mp4"});
+    for (const char* name : {"hung-up", "twice"}) {
+        EXPECT_EQ(names(name), std::vector<std::string>{"clip.mp4"}) << name;
+        EXPECT_GT(seconds(folder(name) / "out/clip.mp4"), 0.0) << name;
+        EXPECT_LT(seconds(folder(name) / "out/clip.mp4"), 30.0) << name;
+    }
+    const std::vector<std::string> leftAtStart = names("at-start");
+    EXPECT_TRUE(leftAtStart.empty() || (leftAtStart == std::vector<std::string>{"clip.mp4"} &&
+                                        seconds(folder("at-start") / "out/clip.mp4") > 0.0))
+        << testing::PrintToString(leftAtStart);
+    EXPECT_TRUE(names("second-request").empty());
+
+    // No encoder stays behind (gone, or a zombie of a parent that does not reap).
+    const pid_t encoders[] = {std::stoi(readFile(folder("hung-up") / "encoder.pid")),
+                              std::stoi(readFile(hangs.string() + ".pid"))};
+    for (const pid_t encoder : encoders) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (processAlive(encoder) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(processAlive(encoder)) << encoder;
+    }
 }
 
 TEST(CaptureProgram, RunsThatCannotCapture) {
@@ -347,12 +526,41 @@ TEST(CaptureProgram, RunsThatCannotCapture) {
     EXPECT_FALSE(fs::exists(out / "zero00.png"));
 }
 
+// A capture whose output cannot be written fails at start, before it loads a
+// song or draws a frame, with the reason in the words of the failed write's
+// line: a missing folder (the name printed with what would act on a terminal
+// as '?'), a file where the folder should be, a missing folder of a review
+// shot.
+TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
+    TempFolder out;
+    writeTextFile(out / "a-file", "");
+    const struct {
+        std::string arguments, line;
+    } cases[] = {
+        {"--clip " + (out / "clips/first.mp4").string(),
+         "[clip] could not write " + (out / "clips/first.mp4").string() + ": No such file or directory\n"},
+        {"--shots " + shellQuote("/nonexistent-folder/" + HOSTILE_TITLE) + " 1",
+         "[shot] could not write /nonexistent-folder/" + HOSTILE_TITLE_PRINTED + "00.png: No such file or directory\n"},
+        {"--shots " + (out / "a-file/s").string() + " 1",
+         "[shot] could not write " + (out / "a-file/s00.png").string() + ": Not a directory\n"},
+        {"--review-shot " + (out / "shots/r.png").string(),
+         "[shot] could not write " + (out / "shots/r.png").string() + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        std::string text, err;
+        EXPECT_EQ(runProgram(RUN + SIZE + c.arguments + " " + songs().a.string(), PATIENCE, text, err), 1)
+            << c.arguments;
+        EXPECT_EQ(err, c.line) << c.arguments;
+        EXPECT_TRUE(linesStarting(text, "[app] ").empty()) << text;
+    }
+    EXPECT_EQ(fileNamesIn(out.path()), std::vector<std::string>{"a-file"});
+}
+
 // Songs shorter than the 12 s lead-in: each capture mode takes its picture
 // on the song's first play, at its latest moment at the latest, without
 // starting it again. The plain shot's prefix is 600 characters long (the
-// name is never cut short). The last two runs' shots cannot be written: a
-// missing folder (the name printed safely), and a folder in the picture's
-// place; they end with 1 and leave nothing behind.
+// name is never cut short). The last run's shot cannot be written: a folder
+// stands in the picture's place; it ends with 1 and leaves nothing behind.
 TEST(CaptureProgram, ShortSongsAndUnwritableShots) {
     TempFolder out;
     fs::path deep = out.path();
@@ -366,9 +574,6 @@ TEST(CaptureProgram, ShortSongsAndUnwritableShots) {
         RunningProgram(RUN + SIZE + "--shots " + longPrefix + " 1" + six),
         RunningProgram(RUN + SIZE + "--phase-shots " + (out / "p").string() + six),
         RunningProgram(RUN + SIZE + "--review-shot " + (out / "r.png").string() + six),
-        RunningProgram(RUN + SIZE + "--in-order --shot-time 5 --shots " +
-                       shellQuote("/nonexistent-folder/" + HOSTILE_TITLE) + " 1" + SCENE + songs().eightA.string() +
-                       " " + songs().eightB.string()),
         RunningProgram(RUN + SIZE + "--shots " + (out / "in-the-way").string() + " 1" + six),
     };
     const std::string pictures[] = {longPrefix + "00.png", (out / "p00.png").string(), (out / "r.png").string()};
@@ -380,20 +585,11 @@ TEST(CaptureProgram, ShortSongsAndUnwritableShots) {
     }
     EXPECT_EQ(fileNamesIn(deep), std::vector<std::string>{fs::path(pictures[0]).filename().string()});
     EXPECT_EQ(runs[3].waitForExit(PATIENCE), 1);
-    // The path prints with what would act on a terminal as '?'.
-    EXPECT_NE(runs[3].err().find("[shot] could not write /nonexistent-folder/" + HOSTILE_TITLE_PRINTED + "00.png: " +
-                                 std::strerror(ENOENT) + "\n"),
+    EXPECT_NE(runs[3].err().find("[shot] could not write " + (out / "in-the-way00.png").string() + ": " +
+                                 std::strerror(EISDIR) + "\n"),
               std::string::npos)
         << runs[3].err();
     EXPECT_TRUE(linesStarting(runs[3].out(), "[shot] ").empty());
-    EXPECT_EQ(linesStarting(runs[3].out(), "[app] now playing: "),
-              (std::vector<std::string>{"[app] now playing: eight-a"}));
-    EXPECT_EQ(runs[4].waitForExit(PATIENCE), 1);
-    EXPECT_NE(runs[4].err().find("[shot] could not write " + (out / "in-the-way00.png").string() + ": " +
-                                 std::strerror(EISDIR) + "\n"),
-              std::string::npos)
-        << runs[4].err();
-    EXPECT_TRUE(linesStarting(runs[4].out(), "[shot] ").empty());
     EXPECT_TRUE(fs::is_empty(out / "in-the-way00.png"));
     EXPECT_EQ(fileNamesIn(out.path()),
               (std::vector<std::string>{std::string(100, 'd'), "in-the-way00.png", "p00.png", "r.png"}));

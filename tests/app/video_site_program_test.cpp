@@ -1,8 +1,12 @@
 // The orvalis program on a playlist address: the yt-dlp stand-in lists two
-// videos and "downloads" a generated mp3; a second run starts from the cached list.
+// videos and "downloads" a generated mp3; a second run starts from the cached
+// list; a stop while the stand-in lists or downloads.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <csignal>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,16 +22,46 @@ const std::string GAME = ORV_GAME_PROGRAM;
 // Listing, downloading and loading each take a while on a busy machine; the
 // deadline only ends runs that hang.
 constexpr double PATIENCE = 300.0;
+// A stopped run ends within seconds (its first frame, which compiles the
+// shaders, may still be drawn); this leaves a busy machine room.
+constexpr double STOP_PATIENCE = 60.0;
+
+namespace fs = std::filesystem;
+
+// True while `pid` runs (a zombie has ended).
+bool processAlive(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    return !stat.empty() && stat.find(") Z ") == std::string::npos;
+}
+
+// Has the stand-in's downloads copy a 3 s mp3 of kicks and a tone.
+bool downloadsMakeASong(VideoSiteSandbox& sandbox) {
+    const auto mp3 = sandbox.root() / "song.mp3";
+    std::vector<float> song = synth::clickTrack(120.0, 3.0, 44100, synth::Click::Kick);
+    synth::mix(song, synth::sine(220.0, 3.0, 44100, 0.1f));
+    sandbox.env.set("STANDIN_MP3", mp3.string());
+    return writeSoundFile(mp3, song, 1, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+}
+
+// The stand-in calls started so far, by their process ids (STANDIN_PIDS).
+std::vector<pid_t> startedCalls(const fs::path& pids) {
+    std::istringstream in(readFile(pids));
+    std::vector<pid_t> started;
+    for (pid_t pid = 0; in >> pid;) started.push_back(pid);
+    return started;
+}
+
+bool noDownloadFolderIn(const fs::path& cache) {
+    for (const auto& entry : fs::directory_iterator(cache / "orvalis" / "youtube"))
+        if (entry.path().filename().string().starts_with(".download-")) return false;
+    return true;
+}
 
 } // namespace
 
 TEST(VideoSiteProgram, PlaysAPlaylistThenStartsFromItsCachedList) {
     VideoSiteSandbox sandbox;
-    const auto mp3 = sandbox.root() / "song.mp3";
-    std::vector<float> song = synth::clickTrack(120.0, 3.0, 44100, synth::Click::Kick);
-    synth::mix(song, synth::sine(220.0, 3.0, 44100, 0.1f));
-    ASSERT_TRUE(writeSoundFile(mp3, song, 1, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III));
-    sandbox.env.set("STANDIN_MP3", mp3.string());
+    ASSERT_TRUE(downloadsMakeASong(sandbox));
     sandbox.env.set("STANDIN_LIST", "vidA\tFirst Song\nvidB\tSecond Song\n");
     // The environment above reaches the program through the shell that starts it.
     const std::string command = "SDL_AUDIODRIVER=none " + GAME + " --hidden --autoplay --in-order --size 64x36 " +
@@ -67,4 +101,67 @@ TEST(VideoSiteProgram, PlaysAPlaylistThenStartsFromItsCachedList) {
         << out;
     EXPECT_NE(out.find("[library] preparing next song: First Song\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("[youtube] downloading"), std::string::npos) << out;
+}
+
+// A stop while the playlist is being listed at start-up (SIGTERM to the
+// program, as `timeout` or a service manager sends it), or while a song
+// downloads (Ctrl-C at the terminal: SIGINT to the program's process group):
+// the run ends within seconds by that signal, with the stand-in that was
+// running ended and no download folder left. The stand-in runs in a group of
+// its own, so a stop reaches it only through the program.
+TEST(VideoSiteProgram, AStopEndsTheListingOrTheDownload) {
+    const struct {
+        const char* stall;
+        const char* startedLine;  // printed once the stalled call runs
+        size_t calls;             // stand-in calls started by then
+        int signal;
+        bool wholeGroup;
+    } cases[] = {
+        {"listing", "[youtube] listing ", 1, SIGTERM, false},
+        {"vidA", "[youtube] downloading First Song ...\n", 2, SIGINT, true},
+    };
+    for (const auto& c : cases) {
+        VideoSiteSandbox sandbox;
+        const auto pids = sandbox.root() / "pids";
+        sandbox.env.set("STANDIN_LIST", "vidA\tFirst Song\n");
+        sandbox.env.set("STANDIN_STALL", c.stall);
+        sandbox.env.set("STANDIN_PIDS", pids.string());
+        RunningProgram game("exec /usr/bin/env SDL_AUDIODRIVER=none " + GAME + " --hidden --autoplay --size 64x36 --scene " +
+                            CHEAP_SCENE + " 'https://www.youtube.com/playlist?list=PLorvstop'");
+        ASSERT_TRUE(game.waitForOutput(c.startedLine, PATIENCE)) << c.stall << game.out() << game.err();
+        std::vector<pid_t> started;
+        ASSERT_TRUE(waitUntil([&] { return (started = startedCalls(pids)).size() == c.calls; }, PATIENCE)) << c.stall;
+
+        game.sendSignal(c.signal, c.wholeGroup);
+        // The stalled call would hold the run for 600 s.
+        EXPECT_EQ(game.waitForExit(STOP_PATIENCE), -1) << c.stall << game.err();
+        EXPECT_EQ(game.endingSignal(), c.signal) << c.stall << game.err();
+        EXPECT_TRUE(waitUntil([&] { return !processAlive(started.back()); }, STOP_PATIENCE)) << c.stall;
+        EXPECT_TRUE(noDownloadFolderIn(sandbox.root() / "cache")) << c.stall;
+    }
+}
+
+// A run that ends by itself ends the downloads it started for later songs:
+// a review shot of the first song, taken while the second downloads, leaves
+// no downloader and no download folder behind.
+TEST(VideoSiteProgram, TheEndOfARunEndsItsDownloads) {
+    VideoSiteSandbox sandbox;
+    ASSERT_TRUE(downloadsMakeASong(sandbox));
+    const auto pids = sandbox.root() / "pids";
+    sandbox.env.set("STANDIN_LIST", "vidA\tFirst Song\nvidB\tSecond Song\n");
+    sandbox.env.set("STANDIN_STALL", "vidB");
+    sandbox.env.set("STANDIN_PIDS", pids.string());
+    const auto shot = sandbox.root() / "r.png";
+    std::string out, err;
+    EXPECT_EQ(runProgram("SDL_AUDIODRIVER=none " + GAME + " --hidden --in-order --size 64x36 --scene " + CHEAP_SCENE +
+                             " --review-shot " + shot.string() + " 'https://www.youtube.com/playlist?list=PLorvend'",
+                         PATIENCE, out, err),
+              0)
+        << out << err;
+    EXPECT_TRUE(fs::exists(shot)) << out << err;
+    EXPECT_NE(out.find("[youtube] downloading Second Song ...\n"), std::string::npos) << out;
+    const std::vector<pid_t> started = startedCalls(pids);
+    ASSERT_EQ(started.size(), 3u);  // the listing and both downloads
+    for (const pid_t call : started) EXPECT_TRUE(waitUntil([&] { return !processAlive(call); }, STOP_PATIENCE));
+    EXPECT_TRUE(noDownloadFolderIn(sandbox.root() / "cache"));
 }

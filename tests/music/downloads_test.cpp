@@ -1,8 +1,14 @@
-// Finding yt-dlp, the download command and its outcomes, and the download
-// queue shared by the worker and the loading tasks, with the yt-dlp stand-in.
+// Finding yt-dlp, the download command and its outcomes, the download queue
+// shared by the worker and the loading tasks, with the yt-dlp stand-in, and
+// the download folders that killed runs left.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "hostile_title.h"
@@ -306,4 +312,61 @@ TEST(DownloadQueue, TheWorkerEndsAndALaterCallStartsAnother) {
     ASSERT_TRUE(waitForDownloadsIdle());
     quiet.end();
     EXPECT_EQ(downloadedIds(sandbox.calls()), (std::vector<std::string>{"a", "b"}));
+}
+
+// Folders that killed runs left are removed: a free lock, or no lock file and
+// older than a minute. A folder locked by a running download, one made a
+// moment ago and not yet locked, and whatever is no folder of a download stay;
+// a link is not followed.
+TEST(LeftDownloads, OnlyFoldersNoGameUsesAreRemoved) {
+    VideoSiteSandbox sandbox;
+    TempFolder outside;
+    const fs::path root = cacheRoot();
+    for (const char* name : {".download-freeLk", ".download-heldLk", ".download-young1", ".download-olden1", "keep"}) {
+        fs::create_directories(root / name);
+        writeTextFile(root / name / "abc.mp3.part", "partial");
+    }
+    writeTextFile(root / ".download-freeLk" / ".lock", "");
+    writeTextFile(root / ".download-heldLk" / ".lock", "");
+    fs::last_write_time(root / ".download-olden1", fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    writeTextFile(root / ".download-file", "a file");
+    fs::create_directory_symlink(outside.path(), root / ".download-link");
+    // The lock of a download that another game runs.
+    const int held = ::open((root / ".download-heldLk" / ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    removeLeftDownloads();
+    ::close(held);
+    EXPECT_EQ(cacheContent(), (std::vector<std::string>{".download-file", ".download-heldLk", ".download-link",
+                                                         ".download-young1", "keep"}));
+    EXPECT_EQ(readFile(root / ".download-heldLk" / "abc.mp3.part"), "partial");
+    EXPECT_TRUE(fs::exists(outside.path()));
+}
+
+// A running download holds the lock of its folder, so that another game's
+// start-up leaves it alone; the download then ends well.
+TEST(LeftDownloads, ARunningDownloadHoldsItsFolder) {
+    VideoSiteSandbox sandbox;
+    sandbox.hold();
+    Quiet quiet;
+    bool done = false;
+    std::thread download([&] { done = downloadAudio("abc", "Held"); });
+    fs::path folder;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const std::string& name : cacheContent())
+            if (name.starts_with(".download-")) folder = cacheRoot() / name;
+        return !folder.empty() && fs::exists(folder / ".lock");
+    }, 60));
+    const int lock = ::open((folder / ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(lock, 0);
+    EXPECT_NE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    ::close(lock);
+    removeLeftDownloads();
+    EXPECT_TRUE(fs::exists(folder));
+    sandbox.release();
+    download.join();
+    quiet.end();
+    EXPECT_TRUE(done) << quiet.err;
+    EXPECT_EQ(cacheContent(), (std::vector<std::string>{"abc.mp3"}));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "music/platform.h"
+#include "process_deadline.h"
 #include "sound_files.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +36,10 @@ private:
     std::optional<std::string> saved;
 };
 
+// Each test that starts a process ends within this, or fails: a started
+// command takes milliseconds.
+constexpr double DEADLINE = 20.0;
+
 std::string readAll(FILE* pipe) {
     std::string text;
     char buffer[256];
@@ -58,11 +63,12 @@ TEST(ShellQuote, WrapsTextInSingleQuotes) {
 }
 
 TEST(ShellQuote, SurvivesTheShell) {
+    ProcessDeadline deadline(DEADLINE);
     const std::string text = "it's $HOME `x` \"q\" \\ ;&|";
-    FILE* pipe = readProcess("printf '%s' " + shellQuote(text));
-    ASSERT_NE(pipe, nullptr);
-    EXPECT_EQ(readAll(pipe), text);
-    EXPECT_EQ(closeProcess(pipe), 0);
+    ReadingProcess process = readProcess("printf '%s' " + shellQuote(text));
+    ASSERT_NE(process.output, nullptr);
+    EXPECT_EQ(readAll(process.output), text);
+    EXPECT_EQ(closeProcess(process), 0);
 }
 
 // A word printed for the user to paste: nothing in it acts on a terminal, and
@@ -82,6 +88,7 @@ TEST(ShellQuoteToPrint, PastesBackExactly) {
         // Text that looks like quoting stays text.
         {"$'\\e' `x` \"q\" \\ ;&|", "'$'\\''\\e'\\'' `x` \"q\" \\ ;&|'"},
     };
+    ProcessDeadline deadline(DEADLINE);
     std::vector<std::string> shells = {"bash"};
     if (!findOnPath("zsh").empty()) shells.push_back("zsh -f");
     for (const auto& c : cases) {
@@ -91,10 +98,10 @@ TEST(ShellQuoteToPrint, PastesBackExactly) {
         EXPECT_EQ(word.find("\xc2\x9b"), std::string::npos) << word;
         EXPECT_EQ(word.find('\xff'), std::string::npos) << word;
         for (const std::string& shell : shells) {
-            FILE* pipe = readProcess(shell + " -c " + shellQuote("printf '%s' " + word));
-            ASSERT_NE(pipe, nullptr);
-            EXPECT_EQ(readAll(pipe), c.in) << shell << ": " << word;
-            EXPECT_EQ(closeProcess(pipe), 0);
+            ReadingProcess process = readProcess(shell + " -c " + shellQuote("printf '%s' " + word));
+            ASSERT_NE(process.output, nullptr);
+            EXPECT_EQ(readAll(process.output), c.in) << shell << ": " << word;
+            EXPECT_EQ(closeProcess(process), 0);
         }
     }
 }
@@ -168,31 +175,49 @@ TEST(Folders, HomeAndCachesWithHome) {
 }
 
 TEST(Processes, RunQuietDiscardsOutputAndReturnsTheStatus) {
+    ProcessDeadline deadline(DEADLINE);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     // The redirection follows the command, so a list of commands goes in one shell.
     const int ok = runQuiet("sh -c 'echo out; echo err >&2'");
     const int failed = runQuiet("sh -c 'echo out; exit 3'");
+    // Standard input is empty: a command that reads it ends at once.
+    const int read = runQuiet("read line");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(ok, 0);
     ASSERT_TRUE(WIFEXITED(failed));
     EXPECT_EQ(WEXITSTATUS(failed), 3);
+    EXPECT_EQ(read, 256);  // read found the end of its input
+}
+
+TEST(Processes, RunCommandKeepsTheOutputAndReturnsTheStatus) {
+    ProcessDeadline deadline(DEADLINE);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = runCommand("echo out; echo err >&2; exit 5");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "out\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "err\n");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
 }
 
 TEST(Processes, ReadProcessGivesStandardOutputOnly) {
+    ProcessDeadline deadline(DEADLINE);
     testing::internal::CaptureStderr();
-    FILE* pipe = readProcess("sh -c 'printf \"a\\nb\\n\"; echo err >&2; exit 4'");
-    ASSERT_NE(pipe, nullptr);
-    const std::string text = readAll(pipe);
-    const int status = closeProcess(pipe);
+    ReadingProcess process = readProcess("sh -c 'printf \"a\\nb\\n\"; echo err >&2; exit 4'");
+    ASSERT_NE(process.output, nullptr);
+    const std::string text = readAll(process.output);
+    const int status = closeProcess(process);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(text, "a\nb\n");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 4);
+    EXPECT_EQ(process.output, nullptr);
 }
 
 TEST(Processes, WriteProcessFeedsStandardInput) {
+    ProcessDeadline deadline(DEADLINE);
     TempFolder tmp;
     const fs::path file = tmp / "it's fed.txt";
     WritingProcess process = writeProcess("cat > " + shellQuote(file.string()));
@@ -206,28 +231,42 @@ TEST(Processes, WriteProcessFeedsStandardInput) {
     EXPECT_EQ(content.str(), "hello\nworld\n");
 }
 
-// The command leads a process group of its own, so that a Ctrl-C at the
-// terminal does not reach it, and takes SIGPIPE at its default although this
-// process ignores it.
-TEST(Processes, WriteProcessRunsInAGroupOfItsOwn) {
+// Every way of starting a command: it leads a process group of its own, so
+// that a Ctrl-C at the terminal reaches this program alone, and starts with
+// SIGPIPE at its default although this process ignores it.
+TEST(Processes, EveryCommandRunsInAGroupOfItsOwn) {
     if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc here";
+    ProcessDeadline deadline(DEADLINE);
     TempFolder tmp;
-    const fs::path file = tmp / "group";
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
     // The fifth field of /proc/PID/stat is the process group; SigIgn the ignored signals.
-    WritingProcess process = writeProcess("cat >/dev/null; { echo $$; cut -d' ' -f5 /proc/$$/stat; "
-                                          "grep SigIgn /proc/$$/status | cut -f2; } > " +
-                                          shellQuote(file.string()));
+    const auto report = [&](const std::string& name) {
+        return "{ echo $$; cut -d' ' -f5 /proc/$$/stat; grep SigIgn /proc/$$/status | cut -f2; } > " +
+               shellQuote((tmp / name).string());
+    };
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(runQuiet(report("runQuiet")), 0);
+    EXPECT_EQ(runCommand(report("runCommand")), 0);
+    ReadingProcess reading = readProcess(report("readProcess"));
+    const pid_t readingGroup = reading.group;
+    EXPECT_EQ(closeProcess(reading), 0);
+    WritingProcess writing = writeProcess("cat >/dev/null; " + report("writeProcess"));
+    const pid_t writingGroup = writing.group;
+    EXPECT_EQ(closeProcess(writing), 0);
     std::signal(SIGPIPE, previous);
-    ASSERT_NE(process.input, nullptr);
-    const pid_t group = process.group;
-    EXPECT_EQ(closeProcess(process), 0);
-    std::ifstream in(file);
-    long pid = 0, processGroup = 0;
-    std::string ignored;
-    in >> pid >> processGroup >> ignored;
-    EXPECT_EQ(pid, group);
-    EXPECT_EQ(processGroup, group);
-    EXPECT_NE(processGroup, static_cast<long>(getpgrp()));
-    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << ignored;
+
+    for (const std::string name : {"runQuiet", "runCommand", "readProcess", "writeProcess"}) {
+        std::ifstream in(tmp / name);
+        long pid = 0, processGroup = 0;
+        std::string ignored;
+        ASSERT_TRUE(in >> pid >> processGroup >> ignored) << name;
+        EXPECT_EQ(processGroup, pid) << name;
+        EXPECT_NE(processGroup, static_cast<long>(getpgrp())) << name;
+        EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << name << ": " << ignored;
+        if (name == "readProcess") {
+            EXPECT_EQ(pid, readingGroup);
+        }
+        if (name == "writeProcess") {
+            EXPECT_EQ(pid, writingGroup);
+        }
+    }
 }

@@ -31,6 +31,8 @@ public:
     void sendSignal(int signal, bool wholeGroup);
     // The signal that ended the program, 0 when it exited or still runs.
     int endingSignal() const { return signalled; }
+    // The process id of the shell, which is the program's when the command starts with exec.
+    pid_t id() const { return child; }
 
     std::string out() const;
     std::string err() const;

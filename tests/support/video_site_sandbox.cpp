@@ -46,7 +46,8 @@ VideoSiteSandbox::VideoSiteSandbox(bool ytDlpOnPath) {
     env.set("PATH", bin().string());
     env.set("STANDIN_LOG", log().string());
     for (const char* name : {"ORVALIS_YTDLP", "ORVALIS_FFMPEG", "STANDIN_LIST", "STANDIN_STATUS", "STANDIN_DELAY",
-                             "STANDIN_HOLD", "STANDIN_FILE", "STANDIN_MP3", "STANDIN_FAIL_ID"})
+                             "STANDIN_HOLD", "STANDIN_FILE", "STANDIN_MP3", "STANDIN_FAIL_ID", "STANDIN_PIDS",
+                             "STANDIN_STALL"})
         env.unset(name);
     if (ytDlpOnPath) copyStandIn(bin() / "yt-dlp");
 }

@@ -368,6 +368,30 @@ TEST(ViewerProgram, Shots) {
     EXPECT_EQ(runs[5].out().find("[shot]"), std::string::npos);
 }
 
+// A stop before the shot (asked for after 1000 s of drawing) ends the run by
+// its signal, without a picture, saying so; the signal is sent once the
+// viewer catches it.
+TEST(ViewerProgram, AStopEndsAShotRunByItsSignal) {
+    TempFolder out;
+    const std::string shot = (out / "never.png").string();
+    RunningProgram viewer("exec " + VIEWER + " --size 64x36 --shot-after 1000 --shot " + shot);
+    const auto catches = [&] {
+        const std::string status = readFile("/proc/" + std::to_string(viewer.id()) + "/status");
+        const size_t at = status.find("SigCgt:");
+        return at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    while (!catches() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(catches()) << viewer.err();
+    viewer.sendSignal(SIGTERM, false);
+    // A stopped viewer ends within moments; one that ignored the stop would draw on.
+    EXPECT_EQ(viewer.waitForExit(120), -1);
+    EXPECT_EQ(viewer.endingSignal(), SIGTERM);
+    EXPECT_EQ(viewer.err(), "[shot] stopped: " + shot + " was not taken\n");
+    EXPECT_TRUE(fileNamesIn(out.path()).empty());
+}
+
 // Shots whose file cannot be written whole: a folder in the picture's place
 // (nothing is left beside it) and a device that reports a full disk. Each
 // prints the error and its reason instead of the shot line and ends with 1.

@@ -2,8 +2,12 @@
 // source root: the comment's bytes, failures, overlapping sends.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -130,6 +134,28 @@ TEST_F(SenderTest, OverlappingSends) {
     writeTextFile(release, "");
     EXPECT_EQ(settledStatus(), 3);
     ASSERT_TRUE(waitForCall("slow", true, slow));
+}
+
+// The tool runs in a process group of its own (a Ctrl-C at the terminal
+// reaches the viewer alone), and the viewer keeps taking Ctrl-C while it runs
+// (a shell started by system() would have it ignored meanwhile).
+TEST_F(SenderTest, TheToolRunsInAGroupOfItsOwn) {
+    stub("0", "0", release.string());
+    send("held");
+    StubCall held;
+    ASSERT_TRUE(waitForCall("held", false, held));
+    const std::string stat = readFile("/proc/" + std::to_string(held.pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    char state = 0;
+    long parent = 0, group = 0;
+    ASSERT_TRUE(fields >> state >> parent >> group) << stat;
+    EXPECT_NE(group, static_cast<long>(getpgrp()));
+    const std::string status = readFile("/proc/self/status");
+    const size_t ignored = status.find("SigIgn:");
+    ASSERT_NE(ignored, std::string::npos);
+    EXPECT_EQ(std::stoull(status.substr(ignored + 7), nullptr, 16) >> (SIGINT - 1) & 1, 0u);
+    writeTextFile(release, "");
+    EXPECT_EQ(settledStatus(), 2);
 }
 
 // Spaces only, or no tool in the source tree: nothing is sent or printed and

@@ -1,6 +1,7 @@
 #include "viewer_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -97,6 +98,8 @@ std::vector<StubCall> stubCalls(const fs::path& folder) {
             if (end == std::string::npos) break;
             start = end + 1;
         }
+        // Named PID-TIME.args.
+        call.pid = static_cast<pid_t>(std::atol(path.filename().c_str()));
         call.done = fs::exists(path.replace_extension(".done"));
         calls.push_back(std::move(call));
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "sound_files.h"
 #include "viewer/viewer.h"
 
@@ -60,6 +62,7 @@ RowView rowView(const MenuFrame& menu, int row, float s);
 struct StubCall {
     std::vector<std::string> args;
     bool done = false;
+    pid_t pid = 0;  // the stub's process
 };
 // The runs recorded in folder (ORV_STUB_RECORD), in no particular order.
 std::vector<StubCall> stubCalls(const fs::path& folder);

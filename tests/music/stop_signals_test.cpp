@@ -1,0 +1,178 @@
+// Stop requests, each in a process of its own (death tests): which signals
+// ask, what a copy and a second request do, what a stop ends, and how the
+// process ends.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "music/platform.h"
+#include "music/stop_signals.h"
+#include "sound_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each death test's process ends after this, so that one that hangs fails: a
+// stop takes milliseconds.
+constexpr unsigned DEADLINE_SECONDS = 60;
+
+// Starts the death test process's deadline: it ends the process, and the
+// commands it started (they hold the test's pipe to this process open).
+void startDeadline() {
+    ::signal(SIGALRM, [](int) {
+        endChildGroups();
+        ::_exit(101);
+    });
+    ::alarm(DEADLINE_SECONDS);
+}
+
+// A death test's process cannot report through gtest: it ends with 100 and
+// says what failed.
+void require(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "failed: %s\n", what);
+    std::_Exit(100);
+}
+
+// Waits until `path` exists (the command started).
+void awaitFile(const fs::path& path) {
+    while (!fs::exists(path)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+bool alive(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    return !stat.empty() && stat.find(") Z ") == std::string::npos;
+}
+
+// Waits until `pid` is gone (or a zombie); false after a minute.
+bool gone(pid_t pid) {
+    for (int k = 0; k < 1200 && alive(pid); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return !alive(pid);
+}
+
+// SIGINT, SIGTERM and SIGHUP each ask to stop; the run then ends by the same
+// signal, so that its caller (a shell loop) sees it.
+TEST(StopSignalsDeathTest, EachStopSignalIsARequestAndEndsTheRun) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                startDeadline();
+            catchStopSignals();
+                require(!stopRequested(), "a request before any signal");
+                ::raise(signal);
+                require(stopRequested(), "no request after the signal");
+                endByStopSignal();
+            },
+            testing::KilledBySignal(signal), "")
+            << strsignal(signal);
+    }
+}
+
+// A stop signal that the program's starter ignored stays ignored; the others
+// still ask to stop.
+TEST(StopSignalsDeathTest, AnIgnoredSignalStaysIgnored) {
+    EXPECT_EXIT(
+        {
+            startDeadline();
+            ::signal(SIGINT, SIG_IGN);
+            catchStopSignals();
+            ::raise(SIGINT);
+            require(!stopRequested(), "an ignored SIGINT was taken as a request");
+            ::raise(SIGTERM);
+            require(stopRequested(), "SIGTERM was no request");
+            endByStopSignal();
+        },
+        testing::KilledBySignal(SIGTERM), "");
+}
+
+// The same signal again at once is a copy of the request (timeout signals the
+// program, then its group): the encoder runs on, the unfinished clip stays. A
+// different stop signal is a second request: it ends the encoder's group and
+// removes the unfinished file, then the process by that signal. A clean-up
+// cleared before is not done.
+TEST(StopSignalsDeathTest, ACopyIsNoSecondRequest) {
+    TempFolder tmp;
+    const fs::path unfinished = tmp / "unfinished.mp4";
+    const fs::path kept = tmp / "kept.mp4";
+    const fs::path encoderId = tmp / "encoder";
+    writeTextFile(unfinished, "part of a clip");
+    writeTextFile(kept, "a finished clip");
+    EXPECT_EXIT(
+        {
+            startDeadline();
+            catchStopSignals();
+            WritingProcess encoder = writeProcess("exec sleep 600");
+            require(encoder.input != nullptr, "no encoder");
+            writeTextFile(encoderId, std::to_string(encoder.group));
+            setStopCleanup(encoder.group, unfinished.string());
+            ::raise(SIGTERM);
+            ::raise(SIGTERM);
+            require(fs::exists(unfinished) && ::kill(encoder.group, 0) == 0, "a copy was taken as a second request");
+            ::raise(SIGINT);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGINT), "");
+    EXPECT_FALSE(fs::exists(unfinished));
+    EXPECT_TRUE(gone(std::stoi(readFile(encoderId))));
+
+    EXPECT_EXIT(
+        {
+            startDeadline();
+            catchStopSignals();
+            setStopCleanup(-1, kept.string());
+            clearStopCleanup();
+            ::raise(SIGTERM);
+            ::raise(SIGHUP);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGHUP), "");
+    EXPECT_EQ(readFile(kept), "a finished clip");
+}
+
+// The first request ends the commands started for later use (a listing read
+// through a pipe, a download run quietly) and starts none after; a command
+// run in the open (the review sender) is left to finish. A command taken as a
+// request when it is one already is no second one.
+TEST(StopSignalsDeathTest, AStopEndsTheCommandsForLaterUse) {
+    TempFolder tmp;
+    const std::string downloading = (tmp / "downloading").string();
+    const std::string late = (tmp / "late").string();
+    EXPECT_EXIT(
+        {
+            startDeadline();
+            catchStopSignals();
+            ReadingProcess listing = readProcess("echo started; exec sleep 600");
+            require(listing.output != nullptr, "no listing");
+            char line[32];
+            require(std::fgets(line, sizeof line, listing.output) != nullptr, "the listing said nothing");
+            int quietStatus = 0;
+            std::thread download([&] { quietStatus = runQuiet("touch " + downloading + "; exec sleep 600"); });
+            awaitFile(downloading);
+            ::raise(SIGINT);
+            require(std::fgets(line, sizeof line, listing.output) == nullptr, "the listing goes on");
+            const int listed = closeProcess(listing);
+            require(WIFSIGNALED(listed) && WTERMSIG(listed) == SIGKILL, "the listing was not ended");
+            download.join();
+            require(WIFSIGNALED(quietStatus) && WTERMSIG(quietStatus) == SIGKILL, "the download was not ended");
+            require(runQuiet("touch " + late) == -1 && readProcess("touch " + late).output == nullptr,
+                    "a command started after the stop");
+            require(runCommand("exit 3") == 3 << 8, "the sender did not run");
+            requestStop(SIGINT);
+            requestStop(SIGTERM);
+            std::fflush(stdout);
+            endByStopSignal();
+        },
+        testing::KilledBySignal(SIGINT), "");
+    EXPECT_FALSE(fs::exists(late));
+}
+
+} // namespace
