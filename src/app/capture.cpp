@@ -91,6 +91,9 @@ bool isCompleteMp4(const std::string& path) {
 }
 
 int outputProblem(const std::string& path) {
+    // A folder in the output's place is never replaced.
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return EISDIR;
     // A file that may be written is written, in place when its folder takes no new file.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
     if (errno != ENOENT) return errno;

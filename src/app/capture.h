@@ -22,10 +22,10 @@ std::string clipCommand(const std::string& encoder, int width, int height, doubl
 bool isCompleteMp4(const std::string& path);
 
 // Why a capture's output `path` could not be written, as an errno value; 0
-// when it can: the file exists and may be written (the writer writes it in
-// place when its folder takes no new file), or there is none and its folder
-// exists, is a folder and takes a new file. Nothing is opened, so a FIFO at
-// the name does not block.
+// when it can: the file exists, is no folder and may be written (the writer
+// writes it in place when its folder takes no new file), or there is none and
+// its folder exists, is a folder and takes a new file. Nothing is opened, so a
+// FIFO at the name does not block.
 int outputProblem(const std::string& path);
 
 // A capture run's check at start-up that its output (the clip, the first shot

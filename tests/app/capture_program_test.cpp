@@ -409,7 +409,9 @@ TEST(CaptureProgram, StopsEndTheRunByTheirSignal) {
     std::vector<std::unique_ptr<RunningProgram>> runs;
     std::vector<Case> cases;
     const auto songsFound = [&](size_t k) { return [&runs, k] { return countOf(runs[k]->out(), "[app] 1 songs found") > 0; }; };
-    const auto fileThere = [](fs::path path) { return [path] { return fs::exists(path); }; };
+    // A process id file counts once its line is written whole: the shell makes
+    // the file before it writes to it, and a stop then may end it in between.
+    const auto pidWritten = [](fs::path path) { return [path] { return readFile(path).ends_with('\n'); }; };
     const auto notPending = [&](size_t k, int signal) {
         return [&runs, k, signal] { return !signalPending(runs[k]->id(), signal); };
     };
@@ -420,21 +422,21 @@ TEST(CaptureProgram, StopsEndTheRunByTheirSignal) {
                      {{songsFound(1), SIGINT, true}}, 0});
     cases.push_back({"clip, SIGINT to the group",
                      "exec env ORVALIS_FFMPEG=" + encoderRuns("interrupted").string() + " " + RUN + clip + older.string(),
-                     {{fileThere(folder("interrupted") / "encoder.pid"), SIGINT, true}}, SIGINT});
+                     {{pidWritten(folder("interrupted") / "encoder.pid"), SIGINT, true}}, SIGINT});
     cases.push_back({"clip, SIGHUP",
                      "exec env ORVALIS_FFMPEG=" + encoderRuns("hung-up").string() + " " + RUN + clip +
                          (folder("hung-up") / "out/clip.mp4").string(),
-                     {{fileThere(folder("hung-up") / "encoder.pid"), SIGHUP, false}}, SIGHUP});
+                     {{pidWritten(folder("hung-up") / "encoder.pid"), SIGHUP, false}}, SIGHUP});
     cases.push_back({"clip, SIGINT twice in a row",
                      "exec env ORVALIS_FFMPEG=" + encoderRuns("twice").string() + " " + RUN + clip +
                          (folder("twice") / "out/clip.mp4").string(),
-                     {{fileThere(folder("twice") / "encoder.pid"), SIGINT, false}, {notPending(4, SIGINT), SIGINT, false}},
+                     {{pidWritten(folder("twice") / "encoder.pid"), SIGINT, false}, {notPending(4, SIGINT), SIGINT, false}},
                      SIGINT});
     cases.push_back({"clip, a second request",
                      "exec env ORVALIS_FFMPEG=" + hangs.string() + " " + RUN + clip +
                          (folder("second-request") / "out/clip.mp4").string(),
                      {{[&] { return hasFileStarting(folder("second-request") / "out", ".orv-"); }, SIGTERM, false},
-                      {fileThere(hangs.string() + ".pid"), SIGINT, false}},
+                      {pidWritten(hangs.string() + ".pid"), SIGINT, false}},
                      SIGINT});
     cases.push_back({"clip, SIGINT as its file is made",
                      "exec env " + RUN + clip + (folder("at-start") / "out/clip.mp4").string(),

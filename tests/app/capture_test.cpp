@@ -159,6 +159,7 @@ TEST(CaptureOutputs, TheStartUpCheckAnswersAsTheWriter) {
     fs::permissions(root.path(), closed);
     fs::create_directories(root / "open");
     fs::create_directories(root / "closed");
+    fs::create_directories(root / "open/a-folder.png");
     writeTextFile(root / "a-file", "");
     writeTextFile(root / "open/read-only.png", "");
     writeTextFile(root / "closed/writable.png", "");
@@ -174,7 +175,7 @@ TEST(CaptureOutputs, TheStartUpCheckAnswersAsTheWriter) {
     } cases[] = {
         {"open/new.png", 0},           {"missing/new.png", ENOENT},     {"a-file/new.png", ENOTDIR},
         {"closed/new.png", EACCES},    {"closed/writable.png", 0},      {"open/read-only.png", EACCES},
-        {"open/fifo.mp4", 0},
+        {"open/fifo.mp4", 0},          {"open/a-folder.png", EISDIR},
     };
     for (const auto& c : cases) {
         const std::string path = (root / c.name).string();
