@@ -421,12 +421,10 @@ void App::finishClip() {
     const bool whole = status == 0 && (!clipFile.regular || clipIsWhole(writtenName(clipFile), clipFile.target));
     const bool wrote = finishFileReplacement(clipFile, whole);
     clearStopCleanup();
+    // Nothing was recorded: the stop's report at shut-down says so.
+    if (encoderStopped) return;
     captureFinished = true;
     const std::string path = terminalSafe(options.clipPath);
-    if (encoderStopped) {
-        std::fprintf(stderr, "[clip] stopped before the recording began: %s not written\n", path.c_str());
-        return;
-    }
     std::printf("[clip] %s %s (%s)\n", wrote ? "wrote" : "FAILED", path.c_str(), renderer.current.description.c_str());
     if (!wrote) {
         exitStatus = 1;
