@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "music/platform.h"
+#include "system/platform.h"
 #include "renderer/renderer.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "app/capture.h"
-#include "music/stop_signals.h"
+#include "system/stop_signals.h"
 
 float readTestSkipSeconds(const char* text) {
     const float seconds = std::strtof(text, nullptr);

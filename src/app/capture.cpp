@@ -19,13 +19,13 @@
 #include "app/app.h"
 #include "app/switching.h"
 #include "game/random.h"
-#include "game/whole_file.h"
+#include "system/whole_file.h"
 #include "music/ascii_title.h"
 #include "music/json_quote.h"
-#include "music/platform.h"
+#include "system/platform.h"
 #include "music/queries.h"
 #include "music/sections.h"
-#include "music/stop_signals.h"
+#include "system/stop_signals.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "app/music_values.h"
 #include "music/ascii_title.h"
 #include "music/queries.h"
-#include "music/stop_signals.h"
+#include "system/stop_signals.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "music/ascii_title.h"
-#include "music/platform.h"
+#include "system/platform.h"
 
 namespace {
 

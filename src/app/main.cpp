@@ -10,8 +10,8 @@
 #include "app/app.h"
 #include "app/options.h"
 #include "music/downloads.h"
-#include "music/platform.h"
-#include "music/stop_signals.h"
+#include "system/platform.h"
+#include "system/stop_signals.h"
 
 namespace {
 

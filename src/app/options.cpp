@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "game/terminal_text.h"
+#include "system/terminal_text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "game/scene_generator.h"
 #include "game/scene_levels.h"
 #include "music/ascii_title.h"
-#include "music/platform.h"
+#include "system/platform.h"
 #include "music/queries.h"
 #include "music/sections.h"
 

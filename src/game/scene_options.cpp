@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "game/terminal_text.h"
+#include "system/terminal_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/terminal_text.h"  // terminalSafe, for the callers that print titles
+#include "system/terminal_text.h"  // terminalSafe, for the callers that print titles
 
 // Latin letters lose their accents (a few become two letters), typographic
 // quotes and dashes become ASCII, other symbols are dropped, control characters

@@ -22,8 +22,8 @@
 #include <thread>
 
 #include "music/ascii_title.h"
-#include "music/platform.h"
-#include "music/stop_signals.h"
+#include "system/platform.h"
+#include "system/stop_signals.h"
 #include "music/video_site.h"
 
 namespace fs = std::filesystem;

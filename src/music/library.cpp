@@ -12,7 +12,7 @@
 #include "music/ascii_title.h"
 #include "music/decoder.h"
 #include "music/downloads.h"
-#include "music/stop_signals.h"
+#include "system/stop_signals.h"
 #include "music/tempo.h"
 #include "music/video_site.h"
 

@@ -15,10 +15,10 @@
 #include <system_error>
 #include <thread>
 
-#include "game/whole_file.h"
+#include "system/whole_file.h"
 #include "music/ascii_title.h"
 #include "music/downloads.h"
-#include "music/platform.h"
+#include "system/platform.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "game/whole_file.h"
+#include "system/whole_file.h"
 
 namespace {
 

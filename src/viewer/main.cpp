@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "music/stop_signals.h"
+#include "system/stop_signals.h"
 #include "viewer/options_file.h"
 #include "viewer/viewer.h"
 #include "viewer/viewer_options.h"

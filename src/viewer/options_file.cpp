@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "game/scene_options.h"
-#include "game/whole_file.h"
+#include "system/whole_file.h"
 #include "music/ascii_title.h"
 #include "viewer/viewer.h"
 

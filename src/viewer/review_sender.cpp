@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "music/ascii_title.h"
-#include "music/platform.h"
+#include "system/platform.h"
 #include "music/sections.h"
 #include "viewer/viewer.h"
 

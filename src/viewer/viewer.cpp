@@ -14,7 +14,7 @@
 #include "music/ascii_title.h"
 #include "music/json_quote.h"
 #include "music/sections.h"
-#include "music/stop_signals.h"
+#include "system/stop_signals.h"
 #include "viewer/options_file.h"
 #include "viewer/viewer_input.h"
 

@@ -11,7 +11,7 @@
 
 #include "game/scene_code.h"
 #include "game/scene_generator.h"
-#include "game/terminal_text.h"
+#include "system/terminal_text.h"
 #include "music/sections.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "app_fixture.h"
-#include "music/stop_signals.h"
+#include "system/stop_signals.h"
 #include "sound_files.h"
 #include "test_frames.h"
 

@@ -28,7 +28,7 @@
 #include "app_fixture.h"
 #include "hostile_title.h"
 #include "demo/song_synth.h"
-#include "music/platform.h"
+#include "system/platform.h"
 #include "program_runner.h"
 #include "sound_files.h"
 

@@ -16,7 +16,7 @@
 #include "app_fixture.h"
 #include "game/random.h"
 #include "music/library.h"
-#include "music/platform.h"
+#include "system/platform.h"
 #include "music/sections.h"
 #include "song_fixture.h"
 #include "sound_files.h"

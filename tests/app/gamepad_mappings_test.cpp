@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/input.h"
-#include "music/platform.h"
+#include "system/platform.h"
 #include "sound_files.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "app_fixture.h"
 #include "hostile_title.h"
-#include "music/platform.h"
+#include "system/platform.h"
 #include "sound_files.h"
 
 namespace fs = std::filesystem;

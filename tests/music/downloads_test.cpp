@@ -13,7 +13,7 @@
 
 #include "hostile_title.h"
 #include "music/downloads.h"
-#include "music/platform.h"
+#include "system/platform.h"
 #include "music/video_site.h"
 #include "sound_files.h"
 #include "video_site_sandbox.h"

@@ -21,7 +21,7 @@
 #include "music/decoder.h"
 #include "music/library.h"
 #include "music/mp3_file.h"
-#include "music/platform.h"
+#include "system/platform.h"
 #include "sound_files.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "music/platform.h"
+#include "system/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,10 @@ bool writeSoundFile(const fs::path& path, const std::vector<float>& samples, int
 
 bool runFfmpeg(const std::string& ffmpeg, const std::vector<std::string>& arguments) {
     std::string command = shellQuote(ffmpeg) + " -nostdin -hide_banner -loglevel error -y";
-    for (const std::string& argument : arguments) command += " " + shellQuote(argument);
+    for (const std::string& argument : arguments) {
+        command += ' ';
+        command += shellQuote(argument);
+    }
     return runQuiet(command) == 0;
 }
 

@@ -37,7 +37,7 @@
 #include "game/scene_code.h"
 #include "game/scene_options.h"
 #include "hostile_title.h"
-#include "music/platform.h"
+#include "system/platform.h"
 #include "program_runner.h"
 #include "sound_files.h"
 

@@ -1,4 +1,4 @@
-#include "music/stop_signals.h"
+#include "system/stop_signals.h"
 
 #include <limits.h>
 #include <pthread.h>

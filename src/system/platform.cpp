@@ -1,11 +1,11 @@
-#include "music/platform.h"
+#include "system/platform.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
-#include "music/ascii_title.h"
-#include "music/stop_signals.h"
+#include "system/terminal_text.h"
+#include "system/stop_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

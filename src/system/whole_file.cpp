@@ -1,4 +1,4 @@
-#include "game/whole_file.h"
+#include "system/whole_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -166,7 +166,7 @@ bool resolveName(const std::string& path, bool followLast, std::string& real, st
         const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
         if (length < 0) return false;
         target.resize(static_cast<size_t>(length));
-        if (target.starts_with('/')) done = "/";
+        if (target.starts_with('/')) done.assign(1, '/');
         pushParts(target, pending);
     }
     real = done.empty() ? "." : done;

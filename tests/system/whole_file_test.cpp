@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "game/whole_file.h"
+#include "system/whole_file.h"
 #include "sound_files.h"
 
 namespace {

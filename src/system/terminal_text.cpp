@@ -1,4 +1,4 @@
-#include "game/terminal_text.h"
+#include "system/terminal_text.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Small wrappers around the operating system: standard folders, finding a tool
 // on the search path, quoting for the shell and running shell commands. They
 // hold no state of their own, never throw and print nothing; failures show in the results.
-// Every platform difference of the music side lives here.
+// Every platform difference of the programs lives here.
 #pragma once
 
 #include <cstdio>

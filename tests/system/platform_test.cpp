@@ -1,3 +1,6 @@
+// Operating-system wrappers: folders, the search path, shell quoting, and
+// commands run in process groups of their own (what ends them, what they
+// inherit).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,7 +13,7 @@
 #include <sstream>
 #include <vector>
 
-#include "music/platform.h"
+#include "system/platform.h"
 #include "process_deadline.h"
 #include "sound_files.h"
 
@@ -145,7 +148,7 @@ TEST(FindOnPath, EmptyPiecesDoNotMeanTheCurrentFolder) {
 TEST(Folders, ExecutableDirHoldsThisProgram) {
     fs::path dir = executableDir();
     EXPECT_TRUE(dir.is_absolute());
-    EXPECT_TRUE(fs::is_regular_file(dir / "sound_tests") || fs::is_regular_file(dir / "sound_thread_tests"))
+    EXPECT_TRUE(fs::is_regular_file(dir / "system_tests"))
         << dir;
 }
 

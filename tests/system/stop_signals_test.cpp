@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "music/platform.h"
-#include "music/stop_signals.h"
+#include "system/platform.h"
+#include "system/stop_signals.h"
 #include "sound_files.h"
 
 namespace fs = std::filesystem;
