@@ -31,11 +31,13 @@ std::atomic<pid_t> childGroups[MAX_CHILD_GROUPS];  // 0: a free slot
 volatile sig_atomic_t cleanupArmed = 0;
 pid_t cleanupGroup = -1;
 char cleanupFile[PATH_MAX + 1] = {};
+std::atomic<long long> clockForTests{-1};  // negative: the system's clock
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long long>::is_always_lock_free &&
               std::atomic<bool>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
 long long monotonicNanoseconds() {
+    if (const long long fixed = clockForTests.load(); fixed >= 0) return fixed;
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
@@ -174,4 +176,8 @@ void setStopCleanup(pid_t encoderGroup, const std::string& unfinishedFile) {
 
 void clearStopCleanup() {
     cleanupArmed = 0;
+}
+
+void setStopClockForTests(long long nanoseconds) {
+    clockForTests.store(nanoseconds);
 }

@@ -55,3 +55,9 @@ bool childGroupsEnded();
 // writes (a name longer than PATH_MAX is not removed).
 void setStopCleanup(pid_t encoderGroup, const std::string& unfinishedFile);
 void clearStopCleanup();
+
+// For tests only: the handler's clock (CLOCK_MONOTONIC nanoseconds) reads
+// `nanoseconds` from now on, so that a test can place a signal just inside or
+// past the copy window without waiting; a negative value gives the system's
+// clock back.
+void setStopClockForTests(long long nanoseconds);

@@ -248,13 +248,17 @@ TEST(CaptureProgram, ClipSoundFollowsTheTrimmedStart) {
 // Every clip that is not made ends the run with 1: no encoder, an encoder
 // that fails, one that exits 0 leaving a file without its index (ffmpeg on a
 // full disk), also into a file written in place (a link to a file not made
-// yet), and a folder removed after the start-up check. The broken file goes;
-// an older clip of the name stays.
+// yet), one ended by a signal that is no stop request (a crash's SIGSEGV, the
+// OOM killer's SIGKILL, which end its group), and a folder removed after the
+// start-up check. The broken file goes; an older clip of the name stays.
 TEST(CaptureProgram, ClipFailures) {
     TempFolder out;
     const fs::path standIn = out / "leaves-a-broken-file";
     writeTextFile(standIn, "#!/bin/sh\nfor last; do :; done\ncat >/dev/null\nprintf broken > \"${last#file:}\"\n");
     fs::permissions(standIn, fs::perms::owner_all);
+    const fs::path crashes = out / "crashes";
+    writeTextFile(crashes, "#!/bin/sh\nhead -c 1 >/dev/null\nkill -s \"$CRASH_SIGNAL\" 0\n");
+    fs::permissions(crashes, fs::perms::owner_all);
     writeTextFile(out / "broken.mp4", "an older clip");
     fs::create_directories(out / "linked");
     fs::create_symlink("made.mp4", out / "linked/clip.mp4");
@@ -267,6 +271,12 @@ TEST(CaptureProgram, ClipFailures) {
     RunningProgram inPlace("ORVALIS_FFMPEG=" + standIn.string() + " " + RUN + clip +
                            (out / "linked/clip.mp4").string());
     RunningProgram removed(RUN + clip + (out / "gone/clip.mp4").string());
+    const char* crashSignals[] = {"SEGV", "KILL"};
+    std::vector<std::unique_ptr<RunningProgram>> crashed;
+    for (const char* signal : crashSignals)
+        crashed.push_back(std::make_unique<RunningProgram>(
+            "ulimit -c 0; exec env CRASH_SIGNAL=" + std::string(signal) + " ORVALIS_FFMPEG=" + crashes.string() + " " + RUN +
+            clip + (out / (std::string(signal) + ".mp4")).string()));
     ASSERT_TRUE(removed.waitForOutput("[app] 1 songs found", PATIENCE)) << removed.err();
     fs::remove(out / "gone");
     EXPECT_EQ(removed.waitForExit(PATIENCE), 1);
@@ -287,7 +297,17 @@ TEST(CaptureProgram, ClipFailures) {
     EXPECT_EQ(linesStarting(broken.out(), "[clip] FAILED " + (out / "broken.mp4").string()).size(), 1u)
         << broken.out();
     EXPECT_EQ(readFile(out / "broken.mp4"), "an older clip");
-    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"broken.mp4", "leaves-a-broken-file", "linked"}));
+    // A crashed encoder is a failed clip, not the run's stop request.
+    for (size_t k = 0; k < crashed.size(); ++k) {
+        RunningProgram& run = *crashed[k];
+        EXPECT_EQ(run.waitForExit(PATIENCE), 1) << crashSignals[k] << "\n" << run.err();
+        EXPECT_EQ(run.endingSignal(), 0) << crashSignals[k];
+        const std::string clipFile = (out / (std::string(crashSignals[k]) + ".mp4")).string();
+        EXPECT_EQ(linesStarting(run.out(), "[clip] FAILED " + clipFile + " (").size(), 1u) << run.out();
+        EXPECT_EQ(run.err().find("stopped"), std::string::npos) << run.err();
+    }
+    EXPECT_EQ(fileNamesIn(out.path()),
+              (std::vector<std::string>{"broken.mp4", "crashes", "leaves-a-broken-file", "linked"}));
 }
 
 // True while `pid` runs (a zombie has ended).
@@ -480,18 +500,28 @@ TEST(CaptureProgram, StopsEndTheRunByTheirSignal) {
         << runs[0]->err();
     EXPECT_EQ(pngSize(folder("ignored") / "out/r.png"), std::make_pair(64, 36));
 
-    // Much shorter than the 61 s asked for: the stop ended the recording.
+    // Much shorter than the 61 s asked for: the stop ended the recording. The
+    // stop's one line on the clip says how long the clip is.
     EXPECT_EQ(linesStarting(runs[2]->out(), "[clip] wrote " + older.string() + " (").size(), 1u) << runs[2]->out();
-    EXPECT_NE(runs[2]->err().find("[clip] stopped early: " + older.string() + " holds "), std::string::npos)
-        << runs[2]->err();
-    EXPECT_GT(seconds(older), 0.0);
-    EXPECT_LT(seconds(older), 30.0);
     EXPECT_EQ(fs::status(older).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fileNamesIn(older.parent_path()), std::vector<std::string>{"clip.mp4"});
-    for (const char* name : {"hung-up", "twice"}) {
-        EXPECT_EQ(names(name), std::vector<std::string>{"clip.mp4"}) << name;
-        EXPECT_GT(seconds(folder(name) / "out/clip.mp4"), 0.0) << name;
-        EXPECT_LT(seconds(folder(name) / "out/clip.mp4"), 30.0) << name;
+    const std::pair<size_t, fs::path> stoppedClips[] = {
+        {2, older}, {3, folder("hung-up") / "out/clip.mp4"}, {4, folder("twice") / "out/clip.mp4"}};
+    for (const auto& [k, clipFile] : stoppedClips) {
+        EXPECT_EQ(fileNamesIn(clipFile.parent_path()), std::vector<std::string>{"clip.mp4"}) << cases[k].name;
+        const double length = seconds(clipFile);
+        EXPECT_GT(length, 0.0) << cases[k].name;
+        EXPECT_LT(length, 30.0) << cases[k].name;
+        const std::vector<std::string> said = linesStarting(runs[k]->err(), "[clip] ");
+        const std::string early = "[clip] stopped early: " + clipFile.string() + " holds ";
+        ASSERT_EQ(said.size(), 1u) << cases[k].name << "\n" << runs[k]->err();
+        ASSERT_TRUE(said[0].starts_with(early)) << said[0];
+        double held = 0.0, asked = 0.0;
+        ASSERT_EQ(std::sscanf(said[0].c_str() + early.size(), "%lf s of the %lf s asked for", &held, &asked), 2)
+            << said[0];
+        EXPECT_EQ(asked, 61.0) << said[0];
+        EXPECT_GT(held, 0.0) << said[0];
+        EXPECT_NEAR(held, length, 0.25) << said[0];
     }
     const std::vector<std::string> leftAtStart = names("at-start");
     EXPECT_TRUE(leftAtStart.empty() || (leftAtStart == std::vector<std::string>{"clip.mp4"} &&

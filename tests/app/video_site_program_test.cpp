@@ -1,8 +1,10 @@
 // The orvalis program on a playlist address: the yt-dlp stand-in lists two
 // videos and "downloads" a generated mp3; a second run starts from the cached
-// list; a stop while the stand-in lists or downloads.
+// list; a stop while the stand-in lists or downloads, or while a capture
+// waits for a song.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -67,6 +69,11 @@ TEST(VideoSiteProgram, PlaysAPlaylistThenStartsFromItsCachedList) {
     const std::string command = "SDL_AUDIODRIVER=none " + GAME + " --hidden --autoplay --in-order --size 64x36 " +
                                 "--scene " + CHEAP_SCENE + " 'https://www.youtube.com/watch?v=vidA&list=PLorvtest'";
     const std::string playlist = "https://www.youtube.com/playlist?list=PLorvtest";
+    // A download folder that a killed run left: the start-up removes it.
+    const fs::path left = sandbox.root() / "cache" / "orvalis" / "youtube" / ".download-left1";
+    fs::create_directories(left);
+    writeTextFile(left / ".lock", "");
+    writeTextFile(left / "vidC.mp3.part", "partial");
 
     {
         RunningProgram game(command);
@@ -82,6 +89,7 @@ TEST(VideoSiteProgram, PlaysAPlaylistThenStartsFromItsCachedList) {
         EXPECT_NE(out.find("[app] now playing: First Song\n"), std::string::npos) << out;
         EXPECT_EQ(game.err().find("[youtube]"), std::string::npos) << game.err();
     }
+    EXPECT_FALSE(fs::exists(left));
     // One listing and one download of each video.
     const auto calls = sandbox.calls();
     ASSERT_EQ(calls.size(), 3u);
@@ -164,4 +172,33 @@ TEST(VideoSiteProgram, TheEndOfARunEndsItsDownloads) {
     ASSERT_EQ(started.size(), 3u);  // the listing and both downloads
     for (const pid_t call : started) EXPECT_TRUE(waitUntil([&] { return !processAlive(call); }, STOP_PATIENCE));
     EXPECT_TRUE(noDownloadFolderIn(sandbox.root() / "cache"));
+}
+
+// A capture run that waits for a song whose load does not end (its file is a
+// FIFO that nobody writes by the time it loads, so the load waits in open)
+// ends on a stop, by its signal, and says what it left. The first song, a
+// download held until the second song's file is swapped, gives two shots; the
+// run then waits for the second.
+TEST(VideoSiteProgram, AStopEndsACaptureWaitingForALoad) {
+    VideoSiteSandbox sandbox;
+    ASSERT_TRUE(downloadsMakeASong(sandbox));
+    sandbox.hold();
+    const fs::path second = sandbox.root() / "second.wav";
+    writeTestSong(second, 3.0);
+    const std::string prefix = (sandbox.root() / "s").string();
+    RunningProgram game("exec /usr/bin/env SDL_AUDIODRIVER=none " + GAME + " --hidden --in-order --size 64x36 --scene " +
+                        CHEAP_SCENE + " --shots " + prefix + " 3 ytdl:vidA " + second.string());
+    ASSERT_TRUE(game.waitForOutput("[library] preparing next song: vidA (downloading)\n", PATIENCE))
+        << game.out() << game.err();
+    // Listed as a file, loaded from a FIFO.
+    fs::remove(second);
+    ASSERT_EQ(::mkfifo(second.c_str(), 0600), 0);
+    sandbox.release();
+    // The second shot is the first song's last: the run then waits for the next song.
+    ASSERT_TRUE(game.waitForOutput("[shot] " + prefix + "01.png", PATIENCE)) << game.out() << game.err();
+    game.sendSignal(SIGTERM, false);
+    EXPECT_EQ(game.waitForExit(STOP_PATIENCE), -1) << game.out() << game.err();
+    EXPECT_EQ(game.endingSignal(), SIGTERM) << game.err();
+    EXPECT_NE(game.err().find("[shot] stopped after 2 shots: the remaining ones were not taken\n"), std::string::npos)
+        << game.err();
 }

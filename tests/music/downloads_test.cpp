@@ -1,20 +1,25 @@
 // Finding yt-dlp, the download command and its outcomes, the download queue
-// shared by the worker and the loading tasks, with the yt-dlp stand-in, and
-// the download folders that killed runs left.
+// shared by the worker and the loading tasks, with the yt-dlp stand-in, a
+// download that a stop ends, and the download folders that killed runs left.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "hostile_title.h"
 #include "music/downloads.h"
 #include "system/platform.h"
+#include "system/stop_signals.h"
 #include "music/video_site.h"
+#include "process_deadline.h"
 #include "sound_files.h"
 #include "video_site_sandbox.h"
 
@@ -23,6 +28,12 @@ namespace fs = std::filesystem;
 namespace {
 
 using Calls = std::vector<std::vector<std::string>>;
+
+// A test that starts the stand-in or another process ends within this, or
+// fails: each takes moments.
+constexpr double DEADLINE = 20.0;
+// A death test's process ends after this, sooner than the test's deadline.
+constexpr unsigned PROCESS_DEADLINE_SECONDS = 10;
 
 const std::vector<std::string> DOWNLOAD_OPTIONS = {"-q", "--no-warnings", "--no-playlist", "-f", "bestaudio", "-x",
                                                    "--audio-format", "mp3", "--audio-quality", "2", "-o"};
@@ -74,6 +85,51 @@ public:
 
 private:
     bool ended = false;
+};
+
+// Holds the lock of a download folder from a process of its own, as another
+// game's download does, until it goes (or the test's deadline ends it).
+class LockHolder {
+public:
+    explicit LockHolder(const fs::path& lockFile) {
+        int ready[2], hold[2];
+        if (::pipe(ready) != 0) return;
+        if (::pipe(hold) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
+        holder = ::fork();
+        if (holder == 0) {
+            const int fd = ::open(lockFile.c_str(), O_RDWR);
+            if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(ready[1], "", 1) == 1) {
+                // Until the test lets go: the end of its pipe.
+                char byte;
+                ::close(hold[1]);
+                while (::read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        letGo = hold[1];
+        char byte;
+        locked = holder > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~LockHolder() {
+        if (letGo >= 0) ::close(letGo);
+        if (holder > 0) ::waitpid(holder, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool locked = false;
+
+private:
+    pid_t holder = -1;
+    int letGo = -1;
 };
 
 } // namespace
@@ -314,56 +370,101 @@ TEST(DownloadQueue, TheWorkerEndsAndALaterCallStartsAnother) {
     EXPECT_EQ(downloadedIds(sandbox.calls()), (std::vector<std::string>{"a", "b"}));
 }
 
+// A download that a stop ends is no failure: nothing says it could not be
+// downloaded, and its folder goes. In a process of its own, as a stop is for
+// good.
+TEST(DownloadAudioDeathTest, ADownloadAStopEndsIsNoFailure) {
+    DeathTestDeadline deadline(DEADLINE);
+    VideoSiteSandbox sandbox;
+    const fs::path pids = sandbox.root() / "pids";
+    const fs::path said = sandbox.root() / "said";
+    sandbox.env.set("STANDIN_STALL", "abc");
+    sandbox.env.set("STANDIN_PIDS", pids.string());
+    EXPECT_EXIT(
+        {
+            startDeathTestDeadline(PROCESS_DEADLINE_SECONDS, endChildGroups);
+            // What the download says goes to a file, read back below.
+            const int file = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int err = ::dup(2);
+            ::dup2(file, 1);
+            ::dup2(file, 2);
+            bool done = true;
+            std::thread download([&] { done = downloadAudio("abc", "Stopped"); });
+            // Once the stand-in runs, a stop comes.
+            while (readFile(pids).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            requestStop(SIGINT);
+            download.join();
+            ::dup2(err, 2);
+            const std::string text = readFile(said);
+            const bool quiet = text == "[youtube] downloading Stopped ...\n";
+            if (done || !quiet || !cacheContent().empty())
+                std::fprintf(stderr, "failed: %s, saying \"%s\", leaving %zu\n", done ? "done" : "not done",
+                             text.c_str(), cacheContent().size());
+            std::_Exit(!done && quiet && cacheContent().empty() ? 0 : 100);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // Folders that killed runs left are removed: a free lock, or no lock file and
 // older than a minute. A folder locked by a running download, one made a
-// moment ago and not yet locked, and whatever is no folder of a download stay;
-// a link is not followed.
+// moment ago and not yet locked, and whatever is no folder of a download (the
+// list folder too, however old) stay; a link is not followed.
 TEST(LeftDownloads, OnlyFoldersNoGameUsesAreRemoved) {
+    ProcessDeadline deadline(DEADLINE);
     VideoSiteSandbox sandbox;
     TempFolder outside;
     const fs::path root = cacheRoot();
-    for (const char* name : {".download-freeLk", ".download-heldLk", ".download-young1", ".download-olden1", "keep"}) {
+    for (const char* name : {".download-freeLk", ".download-heldLk", ".download-young1", ".download-olden1", "keep",
+                             "lists"}) {
         fs::create_directories(root / name);
         writeTextFile(root / name / "abc.mp3.part", "partial");
     }
     writeTextFile(root / ".download-freeLk" / ".lock", "");
     writeTextFile(root / ".download-heldLk" / ".lock", "");
-    fs::last_write_time(root / ".download-olden1", fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    for (const char* name : {".download-olden1", "keep", "lists"})
+        fs::last_write_time(root / name, fs::file_time_type::clock::now() - std::chrono::minutes(5));
     writeTextFile(root / ".download-file", "a file");
     fs::create_directory_symlink(outside.path(), root / ".download-link");
-    // The lock of a download that another game runs.
-    const int held = ::open((root / ".download-heldLk" / ".lock").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-
-    removeLeftDownloads();
-    ::close(held);
+    // The lock of a download that another game runs: a sweep that waited for
+    // it would wait until the deadline ends its holder.
+    {
+        LockHolder held(root / ".download-heldLk" / ".lock");
+        ASSERT_TRUE(held.locked);
+        removeLeftDownloads();
+    }
     EXPECT_EQ(cacheContent(), (std::vector<std::string>{".download-file", ".download-heldLk", ".download-link",
                                                          ".download-young1", "keep"}));
     EXPECT_EQ(readFile(root / ".download-heldLk" / "abc.mp3.part"), "partial");
+    EXPECT_EQ(readFile(root / "lists" / "abc.mp3.part"), "partial");
     EXPECT_TRUE(fs::exists(outside.path()));
 }
 
 // A running download holds the lock of its folder, so that another game's
-// start-up leaves it alone; the download then ends well.
+// start-up leaves it alone; the download then ends well. However the test
+// goes, the download is let go and waited for before it ends.
 TEST(LeftDownloads, ARunningDownloadHoldsItsFolder) {
+    ProcessDeadline deadline(DEADLINE);
     VideoSiteSandbox sandbox;
     sandbox.hold();
     Quiet quiet;
     bool done = false;
     std::thread download([&] { done = downloadAudio("abc", "Held"); });
     fs::path folder;
-    ASSERT_TRUE(waitUntil([&] {
+    const bool running = waitUntil([&] {
         for (const std::string& name : cacheContent())
             if (name.starts_with(".download-")) folder = cacheRoot() / name;
         return !folder.empty() && fs::exists(folder / ".lock");
-    }, 60));
-    const int lock = ::open((folder / ".lock").c_str(), O_RDWR | O_CLOEXEC);
-    EXPECT_GE(lock, 0);
-    EXPECT_NE(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    ::close(lock);
-    removeLeftDownloads();
-    EXPECT_TRUE(fs::exists(folder));
+    }, DEADLINE);
+    EXPECT_TRUE(running);
+    if (running) {
+        const int lock = ::open((folder / ".lock").c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(lock, 0);
+        EXPECT_NE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        ::close(lock);
+        // A sweep that waited for the lock would wait until the deadline ends the download.
+        removeLeftDownloads();
+        EXPECT_TRUE(fs::exists(folder));
+    }
     sandbox.release();
     download.join();
     quiet.end();

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 void endChildProcesses() {
     std::error_code ec;
@@ -46,4 +51,40 @@ ProcessDeadline::~ProcessDeadline() {
     }
     ended.notify_all();
     watch.join();
+}
+
+namespace {
+
+void (*deathTestDeadlineAction)() = nullptr;
+
+} // namespace
+
+DeathTestDeadline::DeathTestDeadline(double seconds) : deadline(seconds) {
+    // The processes this program's children leave behind become its own.
+#if defined(__linux__)
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+}
+
+DeathTestDeadline::~DeathTestDeadline() {
+    endChildProcesses();
+}
+
+void startDeathTestDeadline(unsigned seconds, void (*atDeadline)()) {
+    // Every descriptor but the standard streams is closed on exec: gtest's
+    // pipe among them. Listed first, as the listing opens one of its own.
+    std::vector<int> open;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/dev/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos) open.push_back(std::stoi(name));
+    }
+    for (const int fd : open)
+        if (fd > 2) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    deathTestDeadlineAction = atDeadline;
+    ::signal(SIGALRM, [](int) {
+        if (deathTestDeadlineAction != nullptr) deathTestDeadlineAction();
+        ::_exit(101);
+    });
+    ::alarm(seconds);
 }

@@ -3,6 +3,8 @@
 // inherit).
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,34 +238,45 @@ TEST(Processes, WriteProcessFeedsStandardInput) {
 
 // Every way of starting a command: it leads a process group of its own, so
 // that a Ctrl-C at the terminal reaches this program alone, and starts with
-// SIGPIPE at its default although this process ignores it.
+// SIGPIPE at its default and no signal blocked, although this process ignores
+// SIGPIPE and blocks others (a stop request's signals while it records one).
 TEST(Processes, EveryCommandRunsInAGroupOfItsOwn) {
     if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc here";
     ProcessDeadline deadline(DEADLINE);
     TempFolder tmp;
-    // The fifth field of /proc/PID/stat is the process group; SigIgn the ignored signals.
+    // The shell becomes a program that reports what it inherited: the shell
+    // unblocks every signal for good once it has run a child. The first and
+    // fifth fields of /proc/PID/stat are the process and its group; SigBlk
+    // and SigIgn the blocked and the ignored signals.
     const auto report = [&](const std::string& name) {
-        return "{ echo $$; cut -d' ' -f5 /proc/$$/stat; grep SigIgn /proc/$$/status | cut -f2; } > " +
+        return "exec awk 'FILENAME ~ /stat$/ { print $1; print $5 } /^Sig(Blk|Ign)/ { print $2 }' "
+               "/proc/self/stat /proc/self/status > " +
                shellQuote((tmp / name).string());
     };
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) sigaddset(&blocked, signal);
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
     EXPECT_EQ(runQuiet(report("runQuiet")), 0);
     EXPECT_EQ(runCommand(report("runCommand")), 0);
     ReadingProcess reading = readProcess(report("readProcess"));
     const pid_t readingGroup = reading.group;
     EXPECT_EQ(closeProcess(reading), 0);
-    WritingProcess writing = writeProcess("cat >/dev/null; " + report("writeProcess"));
+    WritingProcess writing = writeProcess(report("writeProcess"));
     const pid_t writingGroup = writing.group;
     EXPECT_EQ(closeProcess(writing), 0);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     std::signal(SIGPIPE, previous);
 
     for (const std::string name : {"runQuiet", "runCommand", "readProcess", "writeProcess"}) {
         std::ifstream in(tmp / name);
         long pid = 0, processGroup = 0;
-        std::string ignored;
-        ASSERT_TRUE(in >> pid >> processGroup >> ignored) << name;
+        std::string blockedThere, ignored;
+        ASSERT_TRUE(in >> pid >> processGroup >> blockedThere >> ignored) << name;
         EXPECT_EQ(processGroup, pid) << name;
         EXPECT_NE(processGroup, static_cast<long>(getpgrp())) << name;
+        EXPECT_EQ(std::stoull(blockedThere, nullptr, 16), 0u) << name << ": " << blockedThere;
         EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << name << ": " << ignored;
         if (name == "readProcess") {
             EXPECT_EQ(pid, readingGroup);

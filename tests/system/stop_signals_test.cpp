@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,24 +17,26 @@
 
 #include "system/platform.h"
 #include "system/stop_signals.h"
+#include "process_deadline.h"
 #include "sound_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Each death test's process ends after this, so that one that hangs fails: a
-// stop takes milliseconds.
-constexpr unsigned DEADLINE_SECONDS = 60;
+// Each test ends within this, or fails, as the other tests that start
+// processes do: a stop takes milliseconds.
+constexpr double DEADLINE = 20.0;
+// Each death test's process ends after this, sooner than the test's deadline,
+// so that one that hangs fails with its own status.
+constexpr unsigned PROCESS_DEADLINE_SECONDS = 10;
+// How long a killed command may take to go: a test waits for a few, within its deadline.
+constexpr auto GONE_WITHIN = std::chrono::seconds(5);
 
-// Starts the death test process's deadline: it ends the process, and the
-// commands it started (they hold the test's pipe to this process open).
+// Starts the death test process's deadline: it ends the commands it started,
+// then the process.
 void startDeadline() {
-    ::signal(SIGALRM, [](int) {
-        endChildGroups();
-        ::_exit(101);
-    });
-    ::alarm(DEADLINE_SECONDS);
+    startDeathTestDeadline(PROCESS_DEADLINE_SECONDS, endChildGroups);
 }
 
 // A death test's process cannot report through gtest: it ends with 100 and
@@ -53,26 +57,31 @@ bool alive(pid_t pid) {
     return !stat.empty() && stat.find(") Z ") == std::string::npos;
 }
 
-// Waits until `pid` is gone (or a zombie); false after a minute.
+// Waits until `pid` is gone (or a zombie); false after GONE_WITHIN.
 bool gone(pid_t pid) {
-    for (int k = 0; k < 1200 && alive(pid); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto end = std::chrono::steady_clock::now() + GONE_WITHIN;
+    while (alive(pid) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return !alive(pid);
 }
 
-// SIGINT, SIGTERM and SIGHUP each ask to stop; the run then ends by the same
-// signal, so that its caller (a shell loop) sees it.
+// SIGINT, SIGTERM and SIGHUP each ask to stop: the handler takes the signal
+// (a signal not caught would end the process at once, by the same signal);
+// the run then ends by it, so that its caller (a shell loop) sees it.
 TEST(StopSignalsDeathTest, EachStopSignalIsARequestAndEndsTheRun) {
+    DeathTestDeadline deadline(DEADLINE);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         EXPECT_EXIT(
             {
                 startDeadline();
-            catchStopSignals();
+                catchStopSignals();
                 require(!stopRequested(), "a request before any signal");
                 ::raise(signal);
                 require(stopRequested(), "no request after the signal");
+                std::fprintf(stderr, "the request was taken\n");
                 endByStopSignal();
             },
-            testing::KilledBySignal(signal), "")
+            testing::KilledBySignal(signal), "the request was taken")
             << strsignal(signal);
     }
 }
@@ -80,6 +89,7 @@ TEST(StopSignalsDeathTest, EachStopSignalIsARequestAndEndsTheRun) {
 // A stop signal that the program's starter ignored stays ignored; the others
 // still ask to stop.
 TEST(StopSignalsDeathTest, AnIgnoredSignalStaysIgnored) {
+    DeathTestDeadline deadline(DEADLINE);
     EXPECT_EXIT(
         {
             startDeadline();
@@ -94,36 +104,59 @@ TEST(StopSignalsDeathTest, AnIgnoredSignalStaysIgnored) {
         testing::KilledBySignal(SIGTERM), "");
 }
 
-// The same signal again at once is a copy of the request (timeout signals the
-// program, then its group): the encoder runs on, the unfinished clip stays. A
-// different stop signal is a second request: it ends the encoder's group and
-// removes the unfinished file, then the process by that signal. A clean-up
-// cleared before is not done.
+// The same signal again within half a second of the first request is a copy
+// of it (timeout signals the program, then its group): the encoder runs on,
+// the unfinished clip stays. Another stop signal within that time, or the
+// same one from half a second on, is a second request: it ends the encoder's
+// group and removes the unfinished file, then the process by that signal. The
+// handler's clock is set by hand at the window's edges. A clean-up cleared
+// before is not done.
 TEST(StopSignalsDeathTest, ACopyIsNoSecondRequest) {
+    DeathTestDeadline deadline(DEADLINE);
+    constexpr long long FIRST = 1'000'000'000'000;  // the first request's time, in nanoseconds
+    constexpr long long WINDOW = 500'000'000;
+    const struct {
+        const char* name;
+        int first, second;
+        long long secondAt;  // after the first request
+    } cases[] = {
+        {"another signal at once", SIGTERM, SIGINT, 0},
+        {"another signal within the window", SIGTERM, SIGHUP, WINDOW - 1},
+        {"the same signal as the window ends", SIGHUP, SIGHUP, WINDOW},
+    };
     TempFolder tmp;
-    const fs::path unfinished = tmp / "unfinished.mp4";
-    const fs::path kept = tmp / "kept.mp4";
-    const fs::path encoderId = tmp / "encoder";
-    writeTextFile(unfinished, "part of a clip");
-    writeTextFile(kept, "a finished clip");
-    EXPECT_EXIT(
-        {
-            startDeadline();
-            catchStopSignals();
-            WritingProcess encoder = writeProcess("exec sleep 600");
-            require(encoder.input != nullptr, "no encoder");
-            writeTextFile(encoderId, std::to_string(encoder.group));
-            setStopCleanup(encoder.group, unfinished.string());
-            ::raise(SIGTERM);
-            ::raise(SIGTERM);
-            require(fs::exists(unfinished) && ::kill(encoder.group, 0) == 0, "a copy was taken as a second request");
-            ::raise(SIGINT);
-            std::_Exit(0);
-        },
-        testing::KilledBySignal(SIGINT), "");
-    EXPECT_FALSE(fs::exists(unfinished));
-    EXPECT_TRUE(gone(std::stoi(readFile(encoderId))));
+    for (const auto& c : cases) {
+        const fs::path unfinished = tmp / (std::string(c.name) + ".mp4");
+        const fs::path encoderId = tmp / (std::string(c.name) + ".encoder");
+        writeTextFile(unfinished, "part of a clip");
+        EXPECT_EXIT(
+            {
+                startDeadline();
+                catchStopSignals();
+                WritingProcess encoder = writeProcess("exec sleep 600");
+                require(encoder.input != nullptr, "no encoder");
+                writeTextFile(encoderId, std::to_string(encoder.group));
+                setStopCleanup(encoder.group, unfinished.string());
+                setStopClockForTests(FIRST);
+                ::raise(c.first);
+                ::raise(c.first);
+                setStopClockForTests(FIRST + WINDOW - 1);
+                ::raise(c.first);
+                require(fs::exists(unfinished) && ::kill(encoder.group, 0) == 0,
+                        "a copy was taken as a second request");
+                std::fprintf(stderr, "the copies were no second request\n");
+                setStopClockForTests(FIRST + c.secondAt);
+                ::raise(c.second);
+                std::_Exit(0);
+            },
+            testing::KilledBySignal(c.second), "the copies were no second request")
+            << c.name;
+        EXPECT_FALSE(fs::exists(unfinished)) << c.name;
+        EXPECT_TRUE(gone(std::stoi(readFile(encoderId)))) << c.name;
+    }
 
+    const fs::path kept = tmp / "kept.mp4";
+    writeTextFile(kept, "a finished clip");
     EXPECT_EXIT(
         {
             startDeadline();
@@ -143,6 +176,7 @@ TEST(StopSignalsDeathTest, ACopyIsNoSecondRequest) {
 // run in the open (the review sender) is left to finish. A command taken as a
 // request when it is one already is no second one.
 TEST(StopSignalsDeathTest, AStopEndsTheCommandsForLaterUse) {
+    DeathTestDeadline deadline(DEADLINE);
     TempFolder tmp;
     const std::string downloading = (tmp / "downloading").string();
     const std::string late = (tmp / "late").string();
@@ -172,6 +206,33 @@ TEST(StopSignalsDeathTest, AStopEndsTheCommandsForLaterUse) {
             endByStopSignal();
         },
         testing::KilledBySignal(SIGINT), "");
+    EXPECT_FALSE(fs::exists(late));
+}
+
+// The end of a run (endChildGroups) lets no command for later use start, and
+// a group added after it (its command started just before) is ended as it is
+// added. The end is no stop request.
+TEST(StopSignalsDeathTest, AGroupAddedAfterTheEndIsEnded) {
+    DeathTestDeadline deadline(DEADLINE);
+    TempFolder tmp;
+    const std::string late = (tmp / "late").string();
+    EXPECT_EXIT(
+        {
+            startDeadline();
+            WritingProcess started = writeProcess("exec cat >/dev/null");
+            require(started.input != nullptr, "no command");
+            endChildGroups();
+            require(runQuiet("touch " + late) == -1 && readProcess("touch " + late).output == nullptr,
+                    "a command started after the end");
+            const int slot = addChildGroup(started.group);
+            // Had it run on, it would end by itself at the end of its input.
+            const int status = closeProcess(started);
+            removeChildGroup(slot);
+            require(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "a group added after the end ran on");
+            require(!stopRequested(), "the end was taken as a stop request");
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
     EXPECT_FALSE(fs::exists(late));
 }
 

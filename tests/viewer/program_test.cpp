@@ -370,7 +370,8 @@ TEST(ViewerProgram, Shots) {
 
 // A stop before the shot (asked for after 1000 s of drawing) ends the run by
 // its signal, without a picture, saying so; the signal is sent once the
-// viewer catches it.
+// viewer catches it, which it does as it starts (a viewer that never does
+// fails at the deadline).
 TEST(ViewerProgram, AStopEndsAShotRunByItsSignal) {
     TempFolder out;
     const std::string shot = (out / "never.png").string();
@@ -380,10 +381,10 @@ TEST(ViewerProgram, AStopEndsAShotRunByItsSignal) {
         const size_t at = status.find("SigCgt:");
         return at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(PATIENCE);
     while (!catches() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(catches()) << viewer.err();
+    ASSERT_TRUE(catches()) << "the viewer does not catch SIGTERM\n" << viewer.err();
     viewer.sendSignal(SIGTERM, false);
     // A stopped viewer ends within moments; one that ignored the stop would draw on.
     EXPECT_EQ(viewer.waitForExit(120), -1);
