@@ -3,6 +3,7 @@
 // inherit).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -337,6 +338,11 @@ TEST(Processes, NoCommandOutlivesItsProgram) {
     EXPECT_EXIT(
         {
             ::alarm(60);  // the child's own deadline
+            // A command left running must not hold the test: it gets neither
+            // the death test's pipe nor the test's standard output.
+            for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
             std::thread quiet([&] { runQuiet(command); });
             std::thread open([&] { runCommand(command); });
             const ReadingProcess reading = readProcess(command);

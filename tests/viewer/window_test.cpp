@@ -174,17 +174,22 @@ bool waitUntil(Done done, double seconds) {
 // ten minutes: the viewer says at once that it waits for the send, how long
 // at most (the fixture program waits 15 s, the viewer a minute) and how to
 // end the wait; at the limit, or at a second request (SIGTERM from a script),
-// it ends the tool and says so, then ends by the request's signal. No tool
+// it ends the tool and says so, then ends by the request's signal. After a
+// quit (Q) it waits the same way, and the first Ctrl-C ends the wait. No tool
 // runs on.
-TEST(ViewerWindow, AStopWaitsForASendAndEndsIt) {
-    const std::string waiting = "[orvaview] waiting up to 15 s for the review send to finish; a second Ctrl-C ends it\n";
+TEST(ViewerWindow, AnEndWaitsForASendAndEndsIt) {
+    const std::string waiting = "[orvaview] waiting up to 15 s for the review send to finish; ";
     const struct {
         const char* name;
-        std::vector<int> signals;  // the stop, then what comes while the viewer waits
+        bool quit;                 // Q ends the viewer, not the first signal
+        std::vector<int> signals;  // then each once the viewer says it waits
         std::string err;           // all the viewer says on standard error
     } cases[] = {
-        {"at the limit", {SIGINT}, waiting + "[orvaview] the review send did not finish in 15 s: ended it\n"},
-        {"a second request", {SIGINT, SIGTERM}, waiting + "[orvaview] stopped at once: the review send was ended\n"},
+        {"at the limit", false, {SIGINT},
+         waiting + "a second Ctrl-C ends it\n[orvaview] the review send did not finish in 15 s: ended it\n"},
+        {"a second request", false, {SIGINT, SIGTERM},
+         waiting + "a second Ctrl-C ends it\n[orvaview] stopped at once: the review send was ended\n"},
+        {"after a quit", true, {SIGINT}, waiting + "Ctrl-C ends it\n[orvaview] stopped: the review send was ended\n"},
     };
     for (const auto& c : cases) {
         FixtureRoot root;
@@ -198,10 +203,12 @@ TEST(ViewerWindow, AStopWaitsForASendAndEndsIt) {
         std::vector<StubCall> calls;
         ASSERT_TRUE(waitUntil([&] { return !(calls = stubCalls(root.records)).empty(); }, PATIENCE)) << c.name;
 
-        viewer.sendSignal(c.signals[0], true);
+        size_t next = 0;
+        if (c.quit) ASSERT_TRUE(keys({"q"}));
+        else viewer.sendSignal(c.signals[next++], true);
         ASSERT_TRUE(waitUntil([&] { return viewer.err().find(waiting) != std::string::npos; }, PATIENCE))
             << c.name << viewer.err();
-        for (size_t k = 1; k < c.signals.size(); ++k) viewer.sendSignal(c.signals[k], false);
+        for (; next < c.signals.size(); ++next) viewer.sendSignal(c.signals[next], c.quit);
         EXPECT_EQ(viewer.waitForExit(PATIENCE), -1) << c.name << viewer.err();
         EXPECT_EQ(viewer.endingSignal(), c.signals.back()) << c.name;
         EXPECT_EQ(viewer.err(), c.err) << c.name;
