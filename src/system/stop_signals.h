@@ -15,8 +15,8 @@
 // One request may arrive twice (`timeout` signals the program and then its
 // process group): the same signal again within half a second is a copy of the
 // request, not a second one. Everything the signal handler touches is a
-// process-wide value it may use safely: atomics, a fixed table and a fixed
-// name buffer.
+// process-wide value it may use safely: atomics, a fixed table and fixed
+// buffers (the unfinished file's name, the hard stop's report).
 #pragma once
 
 #include <string>
