@@ -40,6 +40,16 @@ double phaseEnd(const SceneTimeline& timeline, size_t i, double duration) {
     return i + 1 < timeline.phases.size() ? timeline.phases[i + 1].start : duration;
 }
 
+// What a hard stop while the encoder runs leaves, for it to say: the unfinished
+// file is removed, so an older clip stays; one written in place is cut short.
+std::string hardStopReport(const std::string& asked, const FileReplacement& clip) {
+    const std::string path = terminalSafe(asked);
+    if (clip.temporary.empty()) return "[clip] stopped at once: the recording into " + path + " was cut short\n";
+    if (::access(clip.target.c_str(), F_OK) == 0)
+        return "[clip] stopped at once: nothing recorded, the old clip " + path + " is kept\n";
+    return "[clip] stopped at once: nothing recorded, " + path + " not written\n";
+}
+
 } // namespace
 
 std::string clipCommand(const std::string& encoder, int width, int height, double audioStart, double length,
@@ -370,8 +380,6 @@ void App::recordClipFrame() {
             captureFinished = true;
             return;
         }
-        // A stopped encoder must end the recording, not the game.
-        std::signal(SIGPIPE, SIG_IGN);
         const double length = options.clipBefore + options.clipAfter;
         clipEncoder = writeProcess(clipCommand(encoder, width, height, clipStart + currentTrack->leadTrimmed, length,
                                                currentTrack->path, writtenName(clipFile)));
@@ -382,14 +390,20 @@ void App::recordClipFrame() {
             captureFinished = true;
             return;
         }
-        if (!clipFile.temporary.empty()) setStopCleanup(clipEncoder.group, clipFile.temporary);
+        // A hard stop ends the encoder, removes its unfinished file and says so.
+        setStopCleanup(clipEncoder.group, clipFile.temporary);
+        setHardStopReport(hardStopReport(options.clipPath, clipFile));
     }
     // Rows come bottom first: the first `height` rows, `width` pixels of each.
     bool written = true;
     const size_t rowBytes = static_cast<size_t>(width) * 3;
-    for (int y = 0; y < height && written; ++y)
-        written = std::fwrite(grabbed.data() + static_cast<size_t>(y) * grabbedWidth * 3, 1, rowBytes, clipEncoder.input) ==
-                  rowBytes;
+    {
+        // An encoder that ended makes the writes fail: it ends the recording, not the game.
+        const HeldPipeSignal held;
+        for (int y = 0; y < height && written; ++y)
+            written = std::fwrite(grabbed.data() + static_cast<size_t>(y) * grabbedWidth * 3, 1, rowBytes,
+                                  clipEncoder.input) == rowBytes;
+    }
     if (written) ++clipFrames;
     const double end = clipStart + options.clipBefore + options.clipAfter;
     if (!written || songClock >= end || songEnded()) finishClip();
@@ -421,6 +435,7 @@ void App::finishClip() {
     const bool whole = status == 0 && (!clipFile.regular || clipIsWhole(writtenName(clipFile), clipFile.target));
     const bool wrote = finishFileReplacement(clipFile, whole);
     clearStopCleanup();
+    clearHardStopReport();
     // Nothing was recorded: the stop's report at shut-down says so.
     if (encoderStopped) return;
     captureFinished = true;

@@ -132,8 +132,9 @@ void App::collectLoadedSong() {
     if (nextTrack) {
         std::printf("[app] next song ready: %s\n", terminalSafe(nextTrack->title).c_str());
         loadFailures = 0;
-    } else if (wasLoading && !library.pending.valid()) {
-        // nextTitle still names the song that failed.
+    } else if (wasLoading && !library.pending.valid() && !stopRequested()) {
+        // nextTitle still names the song that failed. A load that a stop ended
+        // (its download ended with it) did not fail.
         std::printf("[app] could not load %s, trying another song\n", terminalSafe(library.nextTitle).c_str());
         couldNotLoadTitle = library.nextTitle;
         couldNotLoadTime = 4.0f;

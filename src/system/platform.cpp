@@ -9,9 +9,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <cerrno>
 
@@ -59,8 +62,8 @@ void appendAnsiCEscape(std::string& out, unsigned char byte) {
 constexpr int INHERIT = -1;  // this process's own
 constexpr int DISCARD = -2;  // /dev/null
 
-// A pipe whose ends no child inherits (posix_spawn's dup2 clears the flag on
-// the end a child gets): made so at once, as other threads may start children
+// A pipe whose ends no child inherits (a child's dup2 clears the flag on the
+// end it gets): made so at once, as other threads may start children
 // meanwhile.
 bool makePipe(int ends[2]) {
 #if defined(__APPLE__)
@@ -73,35 +76,146 @@ bool makePipe(int ends[2]) {
 #endif
 }
 
-// Starts `sh -c command` as the leader of a new process group, with no signal
-// blocked and SIGPIPE at its default; `streams` says what its standard input,
-// output and error are. The process id, or -1.
-pid_t spawnShell(const std::string& command, const int (&streams)[3]) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int target = 0; target < 3; ++target) {
-        if (streams[target] == DISCARD)
-            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY, 0);
-        else if (streams[target] >= 0)
-            posix_spawn_file_actions_adddup2(&actions, streams[target], target);
+// Everything below up to spawnShell runs in a new child before it starts the
+// command: a copy of this process whose other threads are gone, maybe holding
+// locks. So it makes only calls that are safe in a signal handler, and uses
+// nothing that was not made before the fork.
+
+// Every signal this program catches back to its default, so that no handler
+// of it runs in the child, and SIGPIPE too; ignored ones stay ignored.
+void defaultSignalsInChild() {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0) continue;
+        if (signal == SIGPIPE || (current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL))
+            ::sigaction(signal, &byDefault, nullptr);
     }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
+}
+
+// The child's standard streams as `streams` says; false when one failed.
+bool setStreamsInChild(const int (&streams)[3]) {
+    for (int target = 0; target < 3; ++target) {
+        if (streams[target] == DISCARD) {
+            const int null = ::open("/dev/null", target == 0 ? O_RDONLY : O_WRONLY);
+            if (null < 0) return false;
+            if (null != target && (::dup2(null, target) < 0 || ::close(null) != 0)) return false;
+        } else if (streams[target] == target) {
+            // Already in place: only its close-on-exec flag goes.
+            if (::fcntl(target, F_SETFD, 0) != 0) return false;
+        } else if (streams[target] >= 0 && ::dup2(streams[target], target) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+[[noreturn]] void execShellInChild(const char* const* arguments) {
     sigset_t none;
     sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve("/bin/sh", const_cast<char* const*>(arguments), environ);
+    ::_exit(127);
+}
+
+#if defined(__linux__)
+// The program that started the group, for the leader's signal handler.
+volatile sig_atomic_t startingProgram = 0;
+
+// The signal the system sends the leader when the thread that started it ends.
+constexpr int PARENT_ENDED = SIGTERM;
+
+void onParentEnded(int) {
+    // The thread ended; the program too once the leader has another parent.
+    if (::getppid() != static_cast<pid_t>(startingProgram)) ::kill(0, SIGKILL);
+}
+
+// Ends the leader as `status` says the command ended, so that the program
+// sees the command's own status: its exit code, or the signal that ended it
+// (without a core file of the leader).
+[[noreturn]] void endAsCommandEnded(int status) {
+    if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+    if (!WIFSIGNALED(status)) ::_exit(127);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    endBySignal(WTERMSIG(status));
+}
+
+// The group's leader stays between this program and the command: it starts
+// the command, waits for it and ends as it ended, and when this program ends
+// however it ends (SIGKILL included), it ends the whole group, whatever the
+// command started in turn. The system tells it through PR_SET_PDEATHSIG.
+[[noreturn]] void leadCommandGroup(const char* const* arguments, pid_t program) {
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    startingProgram = static_cast<sig_atomic_t>(program);
+    struct sigaction ended {};
+    ended.sa_handler = onParentEnded;
+    sigfillset(&ended.sa_mask);
+    ::sigaction(PARENT_ENDED, &ended, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, PARENT_ENDED);
+    // The program may have ended before the line above: no signal comes then.
+    if (::getppid() != program) ::_exit(127);
+    const pid_t command = ::fork();
+    if (command == 0) {
+        ::signal(PARENT_ENDED, SIG_DFL);
+        execShellInChild(arguments);
+    }
+    // The leader holds none of the program's files: a pipe end kept here would
+    // keep the program or the command waiting for its other end.
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int stream = 0; stream < 3; ++stream)
+        if (null >= 0 && null != stream) ::dup2(null, stream);
+    ::closefrom(3);
+    if (command < 0) ::_exit(127);
+    sigset_t onlyEnded = all;
+    sigdelset(&onlyEnded, PARENT_ENDED);
+    ::sigprocmask(SIG_SETMASK, &onlyEnded, nullptr);
+    int status = 0;
+    while (::waitpid(command, &status, 0) < 0)
+        if (errno != EINTR) ::_exit(127);
+    endAsCommandEnded(status);
+}
+#endif
+
+// A new child's life up to the command (it never returns): a group of its
+// own, the streams, and signals as the command must find them.
+[[noreturn]] void startChild(const char* const* arguments, const int (&streams)[3], pid_t program) {
+    defaultSignalsInChild();
+    if (::setpgid(0, 0) != 0 || !setStreamsInChild(streams)) ::_exit(127);
+    // A signal to this program's group that came before the child had its own
+    // ends it now, as it would end a command started there.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+#if defined(__linux__)
+    leadCommandGroup(arguments, program);
+#else
+    (void)program;
+    execShellInChild(arguments);
+#endif
+}
+
+// Starts `sh -c command` in a new process group, with no signal blocked and
+// SIGPIPE at its default; `streams` says what its standard input, output and
+// error are. On Linux the group's leader is a child that ends the group when
+// this program ends (the command is the leader elsewhere). The leader's
+// process id, which is the group's, or -1.
+pid_t spawnShell(const std::string& command, const int (&streams)[3]) {
     const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(arguments), environ) != 0)
-        pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t program = ::getpid();
+    // No signal reaches the child before it has set its handlers back.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0) startChild(arguments, streams, program);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Here too, so that the group exists before anyone may signal it.
+    if (pid > 0) ::setpgid(pid, pid);
     return pid;
 }
 
@@ -223,7 +337,7 @@ int runQuiet(const std::string& command) {
 int runCommand(const std::string& command) {
     const pid_t pid = spawnShell(command, {DISCARD, INHERIT, INHERIT});
     if (pid < 0) return -1;
-    return waitForChild(pid, -1);
+    return waitForChild(pid, addChildGroup(pid, GroupEnd::AtHardStop));
 }
 
 ReadingProcess readProcess(const std::string& command) {
@@ -272,7 +386,31 @@ WritingProcess writeProcess(const std::string& command) {
 }
 
 int closeProcess(WritingProcess& process) {
+    // The last bytes go to a command that may have ended.
+    const HeldPipeSignal held;
     return closeAndWait(process.input, process.group, -1);
+}
+
+HeldPipeSignal::HeldPipeSignal() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+}
+
+HeldPipeSignal::~HeldPipeSignal() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    // Only a SIGPIPE the writes raised can wait here: one for the process
+    // goes to a thread that takes it.
+    if (::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1 && sigismember(&previous, SIGPIPE) == 0) {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        int taken = 0;
+        ::sigwait(&pipe, &taken);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void lineBufferStdout() {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <signal.h>
 #include <string>
 #include <sys/types.h>
 
@@ -36,7 +37,12 @@ std::string shellQuoteToPrint(const std::string& text);
 // Every command below runs through /bin/sh in a process group of its own, so
 // that a Ctrl-C at the terminal reaches this program alone, which decides what
 // ends them; each starts with no signal blocked and SIGPIPE at its default
-// whatever they are here.
+// whatever they are here, and inherits no descriptor made close-on-exec. On
+// Linux the group never outlives this program, whatever ends it (SIGKILL
+// too): its leader, a small child of this program that starts the command and
+// ends with its status, then ends the group. The thread that starts a command
+// must be the one that waits for it, as the calls below do: the system tells
+// the leader when that thread ends.
 
 // Runs `command` with its standard input empty and its output discarded, and
 // waits for it; returns the shell's raw status (0 for success), -1 when it
@@ -46,7 +52,7 @@ int runQuiet(const std::string& command);
 
 // Runs `command` with its output going where this program's goes and waits
 // for it; the shell's raw status, -1 when it could not start. A stop request
-// leaves it to finish.
+// leaves it to finish; a hard stop or endChildGroups ends it.
 int runCommand(const std::string& command);
 
 // A command started with a pipe from its standard output.
@@ -79,6 +85,21 @@ WritingProcess writeProcess(const std::string& command);
 // Closes the pipe to a command from writeProcess, waits for it and returns
 // its raw status (-1 when it never started).
 int closeProcess(WritingProcess& process);
+
+// While one lives, SIGPIPE is held back in this thread, so that a write to a
+// command from writeProcess that has ended fails with EPIPE instead of ending
+// the program (to which SIGPIPE is its own closed output: a stop request). A
+// SIGPIPE the writes raised is dropped when it goes.
+class HeldPipeSignal {
+public:
+    HeldPipeSignal();
+    ~HeldPipeSignal();
+    HeldPipeSignal(const HeldPipeSignal&) = delete;
+    HeldPipeSignal& operator=(const HeldPipeSignal&) = delete;
+
+private:
+    sigset_t previous;
+};
 
 // Flushes standard output at every newline.
 void lineBufferStdout();

@@ -12,26 +12,35 @@
 
 namespace {
 
+// The signals that ask to stop; SIGPIPE and SIGQUIT are caught too.
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 // The same signal again this soon after the first request is a copy of it.
 constexpr long long COPY_WINDOW_NS = 500'000'000;
 constexpr int MAX_CHILD_GROUPS = 64;
+constexpr pid_t RESERVED_SLOT = -1;  // a slot being filled: its group is not in it yet
 
 // Where the requests stand: none; the first being recorded; the first
 // recorded; a second one came.
 enum : int { NO_REQUEST, RECORDING_FIRST, FIRST_RECORDED, SECOND_CAME };
 
 // Shared with the signal handler, so lock-free atomics and plain process-wide
-// values: the handler reads the cleanup only while `cleanupArmed` says it is complete.
+// values: the handler reads the cleanup and the report only while their flag
+// says they are complete.
 std::atomic<int> requestState{NO_REQUEST};
 std::atomic<int> firstSignal{0};
 std::atomic<long long> firstAt{0};  // CLOCK_MONOTONIC nanoseconds
-std::atomic<bool> groupsEnded{false};
+std::atomic<bool> groupsEnded{false};     // the groups a first stop ends
+std::atomic<bool> allGroupsEnded{false};  // every group: a hard stop or the program's end
 std::atomic<pid_t> childGroups[MAX_CHILD_GROUPS];  // 0: a free slot
-volatile sig_atomic_t cleanupArmed = 0;
+std::atomic<bool> lastingGroups[MAX_CHILD_GROUPS];  // the slot's group ends at a hard stop only
+std::atomic<bool> cleanupArmed{false};
 pid_t cleanupGroup = -1;
 char cleanupFile[PATH_MAX + 1] = {};
 std::atomic<long long> clockForTests{-1};  // negative: the system's clock
+std::atomic<bool> reportArmed{false};
+char report[PATH_MAX + 512] = {};
+size_t reportLength = 0;
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long long>::is_always_lock_free &&
               std::atomic<bool>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
@@ -43,10 +52,13 @@ long long monotonicNanoseconds() {
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
-void killChildGroups() {
+// Ends the groups a first stop ends, or (`all`) every group.
+void killChildGroups(bool all) {
     groupsEnded.store(true);
-    for (std::atomic<pid_t>& group : childGroups)
-        if (const pid_t id = group.load(); id > 0) ::kill(-id, SIGKILL);
+    if (all) allGroupsEnded.store(true);
+    for (int slot = 0; slot < MAX_CHILD_GROUPS; ++slot)
+        if (const pid_t id = childGroups[slot].load(); id > 0 && (all || !lastingGroups[slot].load()))
+            ::kill(-id, SIGKILL);
 }
 
 // Records `signal` as the first request when none came yet; false when one had.
@@ -56,27 +68,37 @@ bool recordFirstRequest(int signal, long long now) {
     firstSignal.store(signal);
     firstAt.store(now);
     requestState.store(FIRST_RECORDED);
-    killChildGroups();
+    killChildGroups(false);
     return true;
 }
 
-[[noreturn]] void endBy(int signal) {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
-    ::_exit(128 + signal);  // not reached: the default action of a stop signal ends the process
+// Ends everything the program started, removes the encoder's unfinished
+// file, says what the stop left and ends the process by `signal`.
+[[noreturn]] void stopHard(int signal) {
+    requestState.store(SECOND_CAME);
+    if (cleanupArmed.load()) {
+        if (cleanupGroup > 0) ::kill(-cleanupGroup, SIGKILL);
+        if (cleanupFile[0] != '\0') ::unlink(cleanupFile);
+    }
+    killChildGroups(true);
+    if (reportArmed.load()) {
+        for (size_t done = 0; done < reportLength;) {
+            const ssize_t n = ::write(STDERR_FILENO, report + done, reportLength - done);
+            if (n <= 0 && errno != EINTR) break;
+            if (n > 0) done += static_cast<size_t>(n);
+        }
+    }
+    // Ends as the signal's default would: the caller sees which one.
+    endBySignal(signal);
 }
 
 void onStopSignal(int signal) {
     const int savedErrno = errno;
+    if (signal == SIGQUIT) stopHard(signal);
     const long long now = monotonicNanoseconds();
-    if (recordFirstRequest(signal, now)) {
+    // A closed output is a request when it is the first; after one, the
+    // clean-up's lines meet it again, and their writes fail with EPIPE.
+    if (recordFirstRequest(signal, now) || signal == SIGPIPE) {
         errno = savedErrno;
         return;
     }
@@ -88,14 +110,7 @@ void onStopSignal(int signal) {
         errno = savedErrno;
         return;
     }
-    requestState.store(SECOND_CAME);
-    if (cleanupArmed) {
-        if (cleanupGroup > 0) ::kill(-cleanupGroup, SIGKILL);
-        ::unlink(cleanupFile);
-    }
-    killChildGroups();
-    // Ends as the signal's default would: the caller sees which one.
-    endBy(signal);
+    stopHard(signal);
 }
 
 } // namespace
@@ -104,9 +119,9 @@ void catchStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signal : STOP_SIGNALS) sigaddset(&action.sa_mask, signal);
+    for (const int signal : CAUGHT_SIGNALS) sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    for (const int signal : STOP_SIGNALS) {
+    for (const int signal : CAUGHT_SIGNALS) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         ::sigaction(signal, &action, nullptr);
@@ -121,7 +136,7 @@ void requestStop(int signal) {
     // The handler must not interrupt this thread while it records the request.
     sigset_t stops, previous;
     sigemptyset(&stops);
-    for (const int stop : STOP_SIGNALS) sigaddset(&stops, stop);
+    for (const int stop : CAUGHT_SIGNALS) sigaddset(&stops, stop);
     ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
     recordFirstRequest(signal, monotonicNanoseconds());
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -137,15 +152,32 @@ void endByStopSignal() {
     while (requestState.load() == RECORDING_FIRST) {
     }
     const int signal = firstSignal.load();
-    endBy(signal != 0 ? signal : SIGTERM);
+    endBySignal(signal != 0 ? signal : SIGTERM);
 }
 
-int addChildGroup(pid_t group) {
+void endBySignal(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);  // not reached for a signal whose default action ends the process
+}
+
+int addChildGroup(pid_t group, GroupEnd end) {
+    const bool lasting = end == GroupEnd::AtHardStop;
     for (int slot = 0; slot < MAX_CHILD_GROUPS; ++slot) {
         pid_t expected = 0;
-        if (!childGroups[slot].compare_exchange_strong(expected, group)) continue;
+        if (!childGroups[slot].compare_exchange_strong(expected, RESERVED_SLOT)) continue;
+        // The kind first: the handler reads it once it sees the group.
+        lastingGroups[slot].store(lasting);
+        childGroups[slot].store(group);
         // A stop that came before the group was in the table has not ended it.
-        if (groupsEnded.load()) ::kill(-group, SIGKILL);
+        if (lasting ? allGroupsEnded.load() : groupsEnded.load()) ::kill(-group, SIGKILL);
         return slot;
     }
     // A group that no stop could end is not kept.
@@ -158,7 +190,7 @@ void removeChildGroup(int slot) {
 }
 
 void endChildGroups() {
-    killChildGroups();
+    killChildGroups(true);
 }
 
 bool childGroupsEnded() {
@@ -166,16 +198,28 @@ bool childGroupsEnded() {
 }
 
 void setStopCleanup(pid_t encoderGroup, const std::string& unfinishedFile) {
-    cleanupArmed = 0;
+    cleanupArmed.store(false);
     // A name cut short could be another file's: such a name is not removed.
     if (unfinishedFile.size() >= sizeof cleanupFile) return;
     cleanupGroup = encoderGroup;
     std::memcpy(cleanupFile, unfinishedFile.c_str(), unfinishedFile.size() + 1);
-    cleanupArmed = 1;
+    cleanupArmed.store(true);
 }
 
 void clearStopCleanup() {
-    cleanupArmed = 0;
+    cleanupArmed.store(false);
+}
+
+void setHardStopReport(const std::string& text) {
+    reportArmed.store(false);
+    if (text.size() > sizeof report) return;
+    std::memcpy(report, text.data(), text.size());
+    reportLength = text.size();
+    reportArmed.store(true);
+}
+
+void clearHardStopReport() {
+    reportArmed.store(false);
 }
 
 void setStopClockForTests(long long nanoseconds) {

@@ -24,11 +24,16 @@ int main(int argc, char** argv) {
     std::fputs(command.err.c_str(), stderr);
     if (command.exitStatus >= 0) return command.exitStatus;
 
-    // Ctrl-C, SIGTERM and SIGHUP end the run as the window's close button does:
-    // a picture or the options file being written is finished, a review send
-    // gets its time, and the viewer then ends by that signal.
+    // Ctrl-C, SIGTERM, SIGHUP and a closed output end the run as the window's
+    // close button does: a picture or the options file being written is
+    // finished, a review send gets its time, and the viewer then ends by that
+    // signal.
     catchStopSignals();
     ViewerState viewer(command.options, ORV_SOURCE_ROOT);
+#if defined(ORV_SEND_WAIT_SECONDS)
+    // The test program waits less for a review send at its end.
+    viewer.sendWaitSeconds = ORV_SEND_WAIT_SECONDS;
+#endif
     const int status = viewer.run();
     std::fflush(stdout);
     if (stopRequested()) endByStopSignal();

@@ -1,5 +1,6 @@
 #include "viewer/review_sender.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -8,7 +9,15 @@
 #include "music/ascii_title.h"
 #include "system/platform.h"
 #include "music/sections.h"
+#include "system/stop_signals.h"
 #include "viewer/viewer.h"
+
+namespace {
+
+// How often the end of the viewer looks at the sends and for a stop.
+constexpr std::chrono::milliseconds SEND_WAIT_SLICE{50};
+
+} // namespace
 
 std::string reviewToolPath(const std::string& sourceRoot) {
     return sourceRoot + "/tools/tallyboard.py";
@@ -24,7 +33,10 @@ std::string reviewCommandLine(const std::string& toolPath, const std::string& co
 
 void beginSend(SendTracker& tracker) {
     const std::lock_guard lock(tracker.mutex);
-    if (tracker.running == 0) tracker.anyFailed = false;
+    if (tracker.running == 0) {
+        tracker.anyFailed = false;
+        setHardStopReport("[orvaview] stopped at once: the review send was ended\n");
+    }
     ++tracker.running;
     tracker.status.store(1, std::memory_order_release);
 }
@@ -32,12 +44,35 @@ void beginSend(SendTracker& tracker) {
 void endSend(SendTracker& tracker, bool ok) {
     const std::lock_guard lock(tracker.mutex);
     if (!ok) tracker.anyFailed = true;
-    if (--tracker.running == 0) tracker.status.store(tracker.anyFailed ? 3 : 2);
+    if (--tracker.running == 0) {
+        tracker.status.store(tracker.anyFailed ? 3 : 2);
+        clearHardStopReport();
+    }
 }
 
 void runSendCommand(std::string command, SendStatus status) {
     const int result = runCommand(command);
     endSend(*status, result == 0);
+}
+
+void waitForSends(SendTracker& tracker, double seconds) {
+    if (tracker.status.load() != 1) return;
+    const bool stopping = stopRequested();
+    std::fprintf(stderr, "[orvaview] waiting up to %.0f s for the review send to finish; %s ends it\n", seconds,
+                 stopping ? "a second Ctrl-C" : "Ctrl-C");
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (tracker.status.load() == 1) {
+        const bool stopped = !stopping && stopRequested();
+        if (stopped || std::chrono::steady_clock::now() >= limit) {
+            endChildGroups();
+            if (stopped)
+                std::fprintf(stderr, "[orvaview] stopped: the review send was ended\n");
+            else
+                std::fprintf(stderr, "[orvaview] the review send did not finish in %.0f s: ended it\n", seconds);
+            return;
+        }
+        std::this_thread::sleep_for(SEND_WAIT_SLICE);
+    }
 }
 
 bool startSend(std::string command, const SendStatus& status) {

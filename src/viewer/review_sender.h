@@ -28,7 +28,11 @@ std::string reviewToolPath(const std::string& sourceRoot);
 std::string reviewCommandLine(const std::string& toolPath, const std::string& code, const char* sectionName,
                               int level, const std::string& comment);
 
-// Counts a send as started (status 1).
+// How long an ending viewer waits for a running send, at most.
+constexpr double SEND_WAIT_SECONDS = 60.0;
+
+// Counts a send as started (status 1). While any runs, a hard stop says that
+// it ended them.
 void beginSend(SendTracker& tracker);
 // Counts a send as ended; the last one running stores the outcome.
 void endSend(SendTracker& tracker, bool ok);
@@ -36,6 +40,12 @@ void endSend(SendTracker& tracker, bool ok);
 // A send thread's body: runs the command through the shell (in a process group
 // of its own, left to finish when the viewer stops) and ends the send.
 void runSendCommand(std::string command, SendStatus status);
+
+// At the viewer's end: waits for the running sends, at most `seconds`, having
+// said so on standard error with how to end the wait. At the limit, or at a
+// stop request that comes meanwhile (after a quit), ends their process groups
+// and says so; a second request does it too, at once (a hard stop).
+void waitForSends(SendTracker& tracker, double seconds);
 
 // Starts runSendCommand on a detached thread after beginSend; false (the send
 // ended as failed, the reason on standard error) when no thread could start.

@@ -243,9 +243,7 @@ void ViewerState::takeShot() {
 }
 
 void ViewerState::shutDown() {
-    // A review send still running gets up to a minute to finish.
-    for (int k = 0; k < 600 && sendStatus->status.load() == 1; ++k)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waitForSends(*sendStatus, sendWaitSeconds);
     glfwDestroyWindow(window);
     window = nullptr;
     glfwTerminate();

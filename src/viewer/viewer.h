@@ -56,6 +56,7 @@ struct ViewerState {
     std::string comment;
     SendStatus sendStatus = std::make_shared<SendTracker>();
     int lastSendStatus = 0;
+    double sendWaitSeconds = SEND_WAIT_SECONDS;  // how long the end waits for a running send
     float noticeSeconds = 0.0f;
     std::string notice;
 
@@ -83,7 +84,7 @@ struct ViewerState {
     int startUp();
     // One frame at time now; false when the loop is over.
     bool frame(double now);
-    // Waits for a running send (at most 60 s) and closes the window.
+    // Waits for a running send (waitForSends) and closes the window.
     void shutDown();
     // Saves the frame just drawn to the shot path with its lines (status 1 when it cannot be written).
     void takeShot();

@@ -540,6 +540,88 @@ TEST(CaptureProgram, StopsEndTheRunByTheirSignal) {
     }
 }
 
+// A hard stop while a clip is recorded: Ctrl-\ (SIGQUIT to the group) at
+// any time, or a second request while the clean-up waits for an encoder that
+// hangs. The run ends at once by that signal, with the encoder ended and its
+// unfinished file removed, and says what it left: an older clip kept, or
+// nothing written.
+TEST(CaptureProgram, HardStopsEndTheEncoderAndSaySo) {
+    TempFolder out;
+    const fs::path song = out / "long.wav";
+    writeTestSong(song, 60.0);
+    const std::string clip = "--clip-before 1 --clip-after 60 " + SIZE + SCENE + song.string() + " --clip ";
+    // Encoders that write their process id once they run: ffmpeg, and one
+    // that takes the frames and then hangs instead of finishing.
+    const std::string runs = "#!/bin/sh\necho $$ > \"$0.pid\"\nexec ffmpeg \"$@\"\n";
+    const std::string hangs = "#!/bin/sh\ncat >/dev/null\necho $$ > \"$0.pid\"\nexec sleep 600\n";
+    const struct {
+        const char* name;
+        const std::string& encoder;
+        bool older;                // an older clip stands at the name
+        std::vector<int> signals;  // the first once the encoder runs (or records), the next once it hangs
+        std::string left;          // what the run says it left
+    } cases[] = {
+        {"quit", runs, true, {SIGQUIT}, "nothing recorded, the old clip %s is kept"},
+        {"quit-new", runs, false, {SIGQUIT}, "nothing recorded, %s not written"},
+        {"second-request", hangs, true, {SIGTERM, SIGINT}, "nothing recorded, the old clip %s is kept"},
+    };
+    std::vector<std::unique_ptr<RunningProgram>> programs;
+    for (const auto& c : cases) {
+        fs::create_directories(out / c.name / "out");
+        writeTextFile(out / c.name / "encoder", c.encoder);
+        fs::permissions(out / c.name / "encoder", fs::perms::owner_all);
+        if (c.older) writeTextFile(out / c.name / "out/clip.mp4", "an older clip");
+        // No core file of the game: SIGQUIT's default action makes one.
+        programs.push_back(std::make_unique<RunningProgram>("ulimit -c 0; exec env ORVALIS_FFMPEG=" +
+                                                            (out / c.name / "encoder").string() + " " + RUN + clip +
+                                                            (out / c.name / "out/clip.mp4").string()));
+    }
+    // The encoder's process id, once its line is written whole; 0 before.
+    const auto encoderOf = [&](size_t k) -> pid_t {
+        const std::string id = readFile(out / cases[k].name / "encoder.pid");
+        return id.ends_with('\n') ? std::stoi(id) : 0;
+    };
+    std::vector<size_t> sent(std::size(cases), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(PATIENCE);
+    for (bool waiting = true; waiting && std::chrono::steady_clock::now() < deadline;) {
+        waiting = false;
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const auto& c = cases[k];
+            if (sent[k] == c.signals.size()) continue;
+            // A second request waits for the hang; a first one comes while recording.
+            const bool ready = c.signals.size() == 1 || sent[k] == 1 ? encoderOf(k) > 0
+                                                                     : hasFileStarting(out / c.name / "out", ".orv-");
+            // Ctrl-\ reaches the group; a second request comes from a script, to the game alone.
+            if (ready) programs[k]->sendSignal(c.signals[sent[k]++], c.signals.size() == 1);
+            waiting = waiting || sent[k] < c.signals.size();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        RunningProgram& run = *programs[k];
+        const fs::path target = out / c.name / "out/clip.mp4";
+        ASSERT_EQ(sent[k], c.signals.size()) << c.name << ": its moment never came\n" << run.out() << run.err();
+        EXPECT_EQ(run.waitForExit(STOPPED_PATIENCE), -1) << c.name << "\n" << run.err();
+        EXPECT_EQ(run.endingSignal(), c.signals.back()) << c.name << "\n" << run.err();
+        char line[1024];
+        std::snprintf(line, sizeof line, ("[clip] stopped at once: " + c.left + "\n").c_str(), target.c_str());
+        EXPECT_EQ(countOf(run.err(), line), 1) << c.name << "\n" << run.err();
+        EXPECT_EQ(countOf(run.out(), "[clip] wrote"), 0) << c.name << "\n" << run.out();
+        EXPECT_EQ(fileNamesIn(target.parent_path()),
+                  c.older ? std::vector<std::string>{"clip.mp4"} : std::vector<std::string>{})
+            << c.name;
+        if (c.older) {
+            EXPECT_EQ(readFile(target), "an older clip") << c.name;
+        }
+        const pid_t encoder = encoderOf(k);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (processAlive(encoder) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(processAlive(encoder)) << c.name << ": " << encoder;
+    }
+}
+
 TEST(CaptureProgram, RunsThatCannotCapture) {
     TempFolder out;
     writeTextFile(out / "bad.wav", "not audio");

@@ -1,7 +1,7 @@
 // The orvalis program on a playlist address: the yt-dlp stand-in lists two
 // videos and "downloads" a generated mp3; a second run starts from the cached
 // list; a stop while the stand-in lists or downloads, or while a capture
-// waits for a song.
+// waits for a song; a run ended otherwise.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -201,4 +201,68 @@ TEST(VideoSiteProgram, AStopEndsACaptureWaitingForALoad) {
     EXPECT_EQ(game.endingSignal(), SIGTERM) << game.err();
     EXPECT_NE(game.err().find("[shot] stopped after 2 shots: the remaining ones were not taken\n"), std::string::npos)
         << game.err();
+}
+
+// The downloads a run started never outlive it, whatever ends it. A review
+// shot of a two-song playlist, its first or second download stalled (600 s),
+// and each case's end once the listing and both downloads have started:
+// - Ctrl-C at the terminal (SIGINT to the group) while the first song, which
+//   the shot waits for, downloads: the run ends by SIGINT and does not call
+//   the stopped load a failure ("could not load");
+// - a closed output (`orvalis ... | head`): the reader leaves, the game's next
+//   line meets the closed pipe, and the run ends by SIGPIPE after its
+//   clean-up;
+// - the run killed outright (SIGKILL): the downloader ends with it (its folder
+//   stays for the next start-up to remove).
+// No stand-in runs on afterwards, and no download folder is left where the
+// run could clean up.
+TEST(VideoSiteProgram, NoDownloadOutlivesItsRun) {
+    const struct {
+        const char* name;
+        const char* stall;
+        int signal;         // what ends the run, and the signal it ends by
+        bool closedOutput;  // the signal comes from the closed output, not the test
+    } cases[] = {
+        {"Ctrl-C", "vidA", SIGINT, false},
+        {"closed output", "vidB", SIGPIPE, true},
+        {"killed", "vidB", SIGKILL, false},
+    };
+    for (const auto& c : cases) {
+        VideoSiteSandbox sandbox;
+        ASSERT_TRUE(downloadsMakeASong(sandbox));
+        const auto pids = sandbox.root() / "pids";
+        const auto status = sandbox.root() / "status";
+        sandbox.env.set("STANDIN_LIST", "vidA\tFirst Song\nvidB\tSecond Song\n");
+        sandbox.env.set("STANDIN_STALL", c.stall);
+        sandbox.env.set("STANDIN_PIDS", pids.string());
+        const std::string game = "/usr/bin/env SDL_AUDIODRIVER=none " + GAME + " --hidden --in-order --size 64x36 " +
+                                 "--scene " + CHEAP_SCENE + " --review-shot " + (sandbox.root() / "r.png").string() +
+                                 " 'https://www.youtube.com/playlist?list=PLorvdies'";
+        // The reader of the closed output leaves once the downloads run (the
+        // sandbox's search path holds the stand-in alone).
+        const std::string command =
+            c.closedOutput ? "{ " + game + "; echo $? >" + status.string() + "; } | until [[ $(/usr/bin/wc -l <" +
+                                 pids.string() + ") -ge 3 ]] 2>/dev/null; do /bin/sleep 0.05; done"
+                           : "exec " + game;
+        RunningProgram run(command);
+        std::vector<pid_t> started;
+        ASSERT_TRUE(waitUntil([&] { return (started = startedCalls(pids)).size() == 3; }, PATIENCE))
+            << c.name << run.out() << run.err();
+
+        if (!c.closedOutput) run.sendSignal(c.signal, c.signal == SIGINT);
+        // The stalled download would hold the run for 600 s.
+        EXPECT_EQ(run.waitForExit(STOP_PATIENCE), c.closedOutput ? 0 : -1) << c.name << run.err();
+        if (c.closedOutput)
+            EXPECT_EQ(readFile(status), std::to_string(128 + SIGPIPE) + "\n") << c.name << run.err();
+        else
+            EXPECT_EQ(run.endingSignal(), c.signal) << c.name << run.err();
+        for (const pid_t call : started)
+            EXPECT_TRUE(waitUntil([&] { return !processAlive(call); }, STOP_PATIENCE)) << c.name << ": " << call;
+        if (c.signal != SIGKILL) {
+            EXPECT_TRUE(noDownloadFolderIn(sandbox.root() / "cache")) << c.name;
+        }
+        EXPECT_EQ(run.out().find("could not load"), std::string::npos) << c.name << run.out();
+        EXPECT_EQ(run.err().find("could not download"), std::string::npos) << c.name << run.err();
+        for (const pid_t call : started) ::kill(call, SIGKILL);  // when the test fails
+    }
 }

@@ -3,6 +3,7 @@
 // inherit).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -236,20 +237,22 @@ TEST(Processes, WriteProcessFeedsStandardInput) {
     EXPECT_EQ(content.str(), "hello\nworld\n");
 }
 
-// Every way of starting a command: it leads a process group of its own, so
-// that a Ctrl-C at the terminal reaches this program alone, and starts with
-// SIGPIPE at its default and no signal blocked, although this process ignores
-// SIGPIPE and blocks others (a stop request's signals while it records one).
+// Every way of starting a command: it runs in a process group of its own, so
+// that a Ctrl-C at the terminal reaches this program alone, led by the shell
+// (on Linux by its parent, the leader that ends the group with this program),
+// and starts with SIGPIPE at its default and no signal blocked, although this
+// process ignores SIGPIPE and blocks others (a stop request's signals while it
+// records one).
 TEST(Processes, EveryCommandRunsInAGroupOfItsOwn) {
     if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc here";
     ProcessDeadline deadline(DEADLINE);
     TempFolder tmp;
     // The shell becomes a program that reports what it inherited: the shell
-    // unblocks every signal for good once it has run a child. The first and
-    // fifth fields of /proc/PID/stat are the process and its group; SigBlk
-    // and SigIgn the blocked and the ignored signals.
+    // unblocks every signal for good once it has run a child. The first,
+    // fourth and fifth fields of /proc/PID/stat are the process, its parent
+    // and its group; SigBlk and SigIgn the blocked and the ignored signals.
     const auto report = [&](const std::string& name) {
-        return "exec awk 'FILENAME ~ /stat$/ { print $1; print $5 } /^Sig(Blk|Ign)/ { print $2 }' "
+        return "exec awk 'FILENAME ~ /stat$/ { print $1; print $4; print $5 } /^Sig(Blk|Ign)/ { print $2 }' "
                "/proc/self/stat /proc/self/status > " +
                shellQuote((tmp / name).string());
     };
@@ -271,18 +274,109 @@ TEST(Processes, EveryCommandRunsInAGroupOfItsOwn) {
 
     for (const std::string name : {"runQuiet", "runCommand", "readProcess", "writeProcess"}) {
         std::ifstream in(tmp / name);
-        long pid = 0, processGroup = 0;
+        long pid = 0, parent = 0, processGroup = 0;
         std::string blockedThere, ignored;
-        ASSERT_TRUE(in >> pid >> processGroup >> blockedThere >> ignored) << name;
-        EXPECT_EQ(processGroup, pid) << name;
+        ASSERT_TRUE(in >> pid >> parent >> processGroup >> blockedThere >> ignored) << name;
+#if defined(__linux__)
+        const long leader = parent;
+#else
+        const long leader = pid;
+#endif
+        EXPECT_EQ(processGroup, leader) << name;
         EXPECT_NE(processGroup, static_cast<long>(getpgrp())) << name;
         EXPECT_EQ(std::stoull(blockedThere, nullptr, 16), 0u) << name << ": " << blockedThere;
         EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << name << ": " << ignored;
         if (name == "readProcess") {
-            EXPECT_EQ(pid, readingGroup);
+            EXPECT_EQ(processGroup, readingGroup);
         }
         if (name == "writeProcess") {
-            EXPECT_EQ(pid, writingGroup);
+            EXPECT_EQ(processGroup, writingGroup);
         }
+    }
+}
+
+namespace {
+
+bool running(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !stat.empty() && stat.find(") Z ") == std::string::npos;
+}
+
+} // namespace
+
+// The group's leader stands between the program and the command: the program
+// sees the command's own status, an exit code or the signal that ended it.
+TEST(Processes, TheStatusIsTheCommands) {
+    ProcessDeadline deadline(DEADLINE);
+    const struct {
+        const char* command;
+        bool signalled;
+        int value;  // the exit code or the signal
+    } cases[] = {
+        {"exit 7", false, 7},
+        {"exit 130", false, 130},
+        {"kill -TERM $$", true, SIGTERM},
+        {"kill -INT $$", true, SIGINT},
+        {"kill -USR1 $$", true, SIGUSR1},
+    };
+    for (const auto& c : cases) {
+        const int status = runQuiet(c.command);
+        EXPECT_EQ(WIFSIGNALED(status), c.signalled) << c.command << ": " << status;
+        EXPECT_EQ(c.signalled ? WTERMSIG(status) : WEXITSTATUS(status), c.value) << c.command << ": " << status;
+    }
+}
+
+// A command never outlives the program that started it, however that ends:
+// a program killed outright (SIGKILL, which it cannot catch) leaves none of
+// its commands running, nor what they started in turn, whichever way they
+// were started.
+TEST(Processes, NoCommandOutlivesItsProgram) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "only Linux tells a child that its parent ended";
+#endif
+    TempFolder tmp;
+    const fs::path ids = tmp / "ids";
+    // The shell's id, and the id of a program it starts in the background.
+    const std::string command = "sleep 600 & echo $$ $! >> " + shellQuote(ids.string()) + "; wait";
+    const auto started = [&] {
+        std::istringstream in([&] {
+            std::ifstream file(ids);
+            return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        }());
+        std::vector<pid_t> found;
+        for (long id = 0; in >> id;) found.push_back(static_cast<pid_t>(id));
+        return found;
+    };
+    EXPECT_EXIT(
+        {
+            ::alarm(60);  // the child's own deadline
+            // A command left running must not hold the test: it gets neither
+            // the death test's pipe nor the test's standard output.
+            for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            std::thread quiet([&] { runQuiet(command); });
+            std::thread open([&] { runCommand(command); });
+            const ReadingProcess reading = readProcess(command);
+            const WritingProcess writing = writeProcess(command);
+            if (reading.output == nullptr || writing.input == nullptr) std::_Exit(100);
+            while (started().size() < 8) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ::kill(::getpid(), SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    const std::vector<pid_t> ids8 = started();
+    ASSERT_EQ(ids8.size(), 8u);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(DEADLINE));
+    const auto anyRunning = [&] {
+        for (const pid_t id : ids8)
+            if (running(id)) return true;
+        return false;
+    };
+    while (anyRunning() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const pid_t id : ids8) {
+        EXPECT_FALSE(running(id)) << id;
+        ::kill(id, SIGKILL);  // when the test fails
     }
 }

@@ -3,17 +3,22 @@
 // process ends.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "system/platform.h"
 #include "system/stop_signals.h"
@@ -237,3 +242,144 @@ TEST(StopSignalsDeathTest, AGroupAddedAfterTheEndIsEnded) {
 }
 
 } // namespace
+
+namespace {
+
+// The process ids that commands wrote to `path`, one a line, once `count` are there.
+std::vector<pid_t> awaitIds(const fs::path& path, size_t count) {
+    for (;;) {
+        std::vector<pid_t> ids;
+        std::istringstream in(readFile(path));
+        for (long id = 0; in >> id;) ids.push_back(static_cast<pid_t>(id));
+        if (ids.size() >= count) return ids;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// In a death test's process, before it starts commands: a command that a
+// fault leaves running must not hold the test, so they get neither the death
+// test's pipe nor the test's standard output.
+void keepCommandsOffTheTestsPipes() {
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+}
+
+// A command that writes its shell's process id to `ids`, then waits.
+std::string writesItsIdAndWaits(const fs::path& ids) {
+    return "echo $$ >> " + shellQuote(ids.string()) + "; exec sleep 600";
+}
+
+} // namespace
+
+// A hard stop: SIGQUIT (Ctrl-\) at any time, or a second request. It ends
+// every command the program started at once (the clip's encoder, a download,
+// a review send that a first stop leaves to finish), removes the encoder's
+// unfinished file, writes the report prepared for it, and ends the process by
+// its signal (SIGQUIT without a core file here).
+TEST(StopSignalsDeathTest, AHardStopEndsEverythingAndSaysWhatItLeft) {
+    const struct {
+        const char* name;
+        std::vector<int> signals;  // raised in turn
+    } cases[] = {
+        {"SIGQUIT first", {SIGQUIT}},
+        {"SIGINT, then SIGQUIT", {SIGINT, SIGQUIT}},
+        {"SIGTERM, then SIGINT", {SIGTERM, SIGINT}},
+    };
+    for (const auto& c : cases) {
+        TempFolder tmp;
+        const fs::path unfinished = tmp / "unfinished.mp4";
+        const fs::path ids = tmp / "ids";
+        writeTextFile(unfinished, "part of a clip");
+        EXPECT_EXIT(
+            {
+                startDeadline();
+                keepCommandsOffTheTestsPipes();
+                const rlimit noCore{};  // no core file
+                ::setrlimit(RLIMIT_CORE, &noCore);
+                catchStopSignals();
+                WritingProcess encoder = writeProcess(writesItsIdAndWaits(ids));
+                require(encoder.input != nullptr, "no encoder");
+                setStopCleanup(encoder.group, unfinished.string());
+                setHardStopReport("[clip] stopped at once: nothing recorded\n");
+                std::thread download([&] { runQuiet(writesItsIdAndWaits(ids)); });
+                std::thread send([&] { runCommand(writesItsIdAndWaits(ids)); });
+                awaitIds(ids, 3);
+                for (const int signal : c.signals) ::raise(signal);
+                std::_Exit(0);
+            },
+            testing::KilledBySignal(c.signals.back()), "^\\[clip\\] stopped at once: nothing recorded\n$")
+            << c.name;
+        EXPECT_FALSE(fs::exists(unfinished)) << c.name;
+        for (const pid_t id : awaitIds(ids, 3)) EXPECT_TRUE(gone(id)) << c.name << ": " << id;
+    }
+}
+
+// The program's end (endChildGroups) ends every command it started while it
+// still runs, a review send too: the viewer ends the send it waited for so.
+TEST(StopSignalsDeathTest, TheEndEndsASendToo) {
+    TempFolder tmp;
+    const fs::path ids = tmp / "ids";
+    EXPECT_EXIT(
+        {
+            startDeadline();
+            keepCommandsOffTheTestsPipes();
+            int status = 0;
+            std::thread send([&] { status = runCommand(writesItsIdAndWaits(ids)); });
+            awaitIds(ids, 1);
+            endChildGroups();
+            send.join();
+            require(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the send was not ended");
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A closed output (SIGPIPE: `orvalis ... | head`) is a stop request: it ends
+// the commands for later use, and the run ends by SIGPIPE after its clean-up.
+// After a request (its own, or Ctrl-C, which ends the reader too) it is none,
+// as the clean-up's own lines meet the closed output: their writes fail with
+// EPIPE. A write to a command that has ended fails with EPIPE too while the
+// pipe signal is held, and asks nothing.
+TEST(StopSignalsDeathTest, AClosedOutputIsARequest) {
+    for (const int first : {SIGPIPE, SIGINT}) {
+        TempFolder tmp;
+        const fs::path ids = tmp / "ids";
+        EXPECT_EXIT(
+            {
+                startDeadline();
+                keepCommandsOffTheTestsPipes();
+                catchStopSignals();
+                WritingProcess ended = writeProcess("exit 0");
+                require(ended.input != nullptr, "no command");
+                {
+                    const HeldPipeSignal held;
+                    // The command's pipe takes bytes until the command is gone.
+                    while (::write(::fileno(ended.input), "x", 1) == 1)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    require(errno == EPIPE, "no EPIPE from an ended command");
+                }
+                require(!stopRequested(), "an ended command's pipe asked to stop");
+                closeProcess(ended);
+
+                int quietStatus = 0;
+                std::thread download([&] { quietStatus = runQuiet(writesItsIdAndWaits(ids)); });
+                awaitIds(ids, 1);
+                int output[2];
+                require(::pipe(output) == 0, "no pipe");
+                ::close(output[0]);
+                if (first == SIGPIPE)
+                    require(::write(output[1], "line\n", 5) < 0 && errno == EPIPE, "the closed output took a line");
+                else
+                    ::raise(first);
+                require(stopRequested(), "no request");
+                download.join();
+                require(WIFSIGNALED(quietStatus) && WTERMSIG(quietStatus) == SIGKILL, "the download was not ended");
+                require(::write(output[1], "line\n", 5) < 0 && errno == EPIPE, "the clean-up's line did not fail");
+                std::fputs("cleaned up\n", stderr);
+                endByStopSignal();
+            },
+            testing::KilledBySignal(first), "cleaned up")
+            << strsignal(first);
+    }
+}
