@@ -355,7 +355,7 @@ TEST(HostileFiles, DamagedMp3sPlayWhatDecodes) {
     constexpr size_t SECONDS = 3;
     const std::string mp3 = encodedTone(tmp.path(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "tone.mp3", SECONDS);
     ASSERT_FALSE(mp3.empty());
-    const std::vector<size_t> frameSizes = mpeg1Layer3FrameSizes(mp3);  // the first is the Xing frame
+    const std::vector<size_t> frameSizes = mpeg1FrameSizes(mp3);  // the first is the Xing frame
     ASSERT_GT(frameSizes.size(), 100u);
     constexpr uint32_t FILE_RATE = 44100;
     constexpr size_t MPEG1_FRAME = 1152;  // frames of sound in an MPEG-1 audio frame
