@@ -7,22 +7,126 @@ namespace {
 constexpr int64_t ID3V2_HEADER_BYTES = 10;
 constexpr int64_t ID3V2_FOOTER_BYTES = 10;
 constexpr unsigned char ID3V2_HAS_FOOTER = 0x10;
+constexpr int64_t ID3V1_BYTES = 128;
+constexpr int64_t APE_HEADER_BYTES = 32;
+constexpr uint32_t APE_HAS_HEADER = 1u << 31;
+constexpr uint32_t APE_IS_HEADER = 1u << 29;
+// A Lyrics3 v2 tag ends with its size in six digits and "LYRICS200"; a
+// version 1 tag with "LYRICSEND", at most this far behind its "LYRICSBEGIN".
+constexpr int64_t LYRICS3V2_END_BYTES = 15;
+constexpr int64_t LYRICS3V1_MAX_BYTES = 5100 + 11 + 9;
 
 // Reads `count` bytes at `offset`; false when they are not all there.
 bool readAt(std::FILE* file, int64_t offset, unsigned char* into, size_t count) {
-    return fseeko(file, offset, SEEK_SET) == 0 && std::fread(into, 1, count, file) == count;
+    return offset >= 0 && fseeko(file, offset, SEEK_SET) == 0 && std::fread(into, 1, count, file) == count;
+}
+
+bool startsWith(const unsigned char* bytes, const char* text) { return std::memcmp(bytes, text, std::strlen(text)) == 0; }
+
+uint32_t littleEndian32(const unsigned char* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// The bytes of the ID3v2 tag whose header (or, with `footer`, whose footer:
+// "3DI" for "ID3") is `head`: version 2 to 4, a known revision, and a size in
+// four 7-bit bytes counting what follows the header; 0 for bytes that are no
+// such header.
+int64_t id3v2Bytes(const unsigned char* head, bool footer) {
+    if (!startsWith(head, footer ? "3DI" : "ID3") || head[3] < 2 || head[3] > 4 || head[4] == 0xFF) return 0;
+    int64_t size = 0;
+    for (int i = 6; i < 10; ++i) {
+        if (head[i] & 0x80) return 0;
+        size = size << 7 | head[i];
+    }
+    const bool hasFooter = head[3] == 4 && (head[5] & ID3V2_HAS_FOOTER);
+    if (footer && !hasFooter) return 0;
+    return ID3V2_HEADER_BYTES + size + (hasFooter ? ID3V2_FOOTER_BYTES : 0);
+}
+
+// The bytes of the APE tag whose header or footer is `head`, counted from
+// there to the tag's end (from a footer, the footer alone) or, with
+// `wholeFromFooter`, the whole tag that ends with the footer; 0 for bytes that
+// are neither.
+int64_t apeBytes(const unsigned char* head, bool wholeFromFooter) {
+    if (!startsWith(head, "APETAGEX")) return 0;
+    const uint32_t version = littleEndian32(head + 8), size = littleEndian32(head + 12), flags = littleEndian32(head + 20);
+    // The size counts the items and the footer, not the header.
+    if ((version != 1000 && version != 2000) || size < APE_HEADER_BYTES) return 0;
+    if (flags & APE_IS_HEADER) return wholeFromFooter ? 0 : APE_HEADER_BYTES + size;
+    if (!wholeFromFooter) return APE_HEADER_BYTES;
+    return size + ((flags & APE_HAS_HEADER) ? APE_HEADER_BYTES : 0);
+}
+
+// The bytes of the tag that ends at `end` (and starts at or after 0); 0 when
+// none does, -1 when reading fails.
+int64_t tagBytesBefore(std::FILE* file, int64_t end) {
+    unsigned char tail[APE_HEADER_BYTES];
+    if (end >= ID3V1_BYTES) {
+        if (!readAt(file, end - ID3V1_BYTES, tail, 3)) return -1;
+        if (startsWith(tail, "TAG")) return ID3V1_BYTES;
+    }
+    if (end >= APE_HEADER_BYTES) {
+        if (!readAt(file, end - APE_HEADER_BYTES, tail, APE_HEADER_BYTES)) return -1;
+        const int64_t ape = apeBytes(tail, true);
+        if (ape > 0 && ape <= end) return ape;
+    }
+    if (end >= ID3V2_HEADER_BYTES + ID3V2_FOOTER_BYTES) {
+        if (!readAt(file, end - ID3V2_FOOTER_BYTES, tail, ID3V2_FOOTER_BYTES)) return -1;
+        const int64_t id3 = id3v2Bytes(tail, true);
+        unsigned char head[ID3V2_HEADER_BYTES];
+        if (id3 > 0 && id3 <= end) {
+            if (!readAt(file, end - id3, head, sizeof head)) return -1;
+            if (id3v2Bytes(head, false) == id3) return id3;
+        }
+    }
+    if (end >= LYRICS3V2_END_BYTES) {
+        if (!readAt(file, end - LYRICS3V2_END_BYTES, tail, LYRICS3V2_END_BYTES)) return -1;
+        unsigned char begin[11];
+        if (startsWith(tail + 6, "LYRICS200")) {
+            int64_t size = 0;
+            for (int i = 0; i < 6; ++i) {
+                if (tail[i] < '0' || tail[i] > '9') return 0;
+                size = size * 10 + (tail[i] - '0');
+            }
+            const int64_t bytes = size + LYRICS3V2_END_BYTES;
+            if (bytes > end) return 0;
+            if (!readAt(file, end - bytes, begin, sizeof begin)) return -1;
+            return startsWith(begin, "LYRICSBEGIN") ? bytes : 0;
+        }
+        if (startsWith(tail + 6, "LYRICSEND")) {
+            unsigned char lyrics[LYRICS3V1_MAX_BYTES];
+            const int64_t span = end < LYRICS3V1_MAX_BYTES ? end : LYRICS3V1_MAX_BYTES;
+            if (!readAt(file, end - span, lyrics, size_t(span))) return -1;
+            for (int64_t at = span - LYRICS3V2_END_BYTES; at >= 0; --at)
+                if (startsWith(lyrics + at, "LYRICSBEGIN")) return span - at;
+        }
+    }
+    return 0;
 }
 
 } // namespace
 
 int64_t leadingTagBytes(std::FILE* file) {
-    int64_t offset = 0;
+    if (fseeko(file, 0, SEEK_END) != 0) return 0;
+    const int64_t size = ftello(file);
+    int64_t offset = 0, tag = 0;
     unsigned char header[ID3V2_HEADER_BYTES];
-    // Each tag's size is four 7-bit bytes counting what follows its header.
-    while (readAt(file, offset, header, sizeof header) && std::memcmp(header, "ID3", 3) == 0) {
-        offset += ID3V2_HEADER_BYTES +
-                  ((header[6] & 0x7F) << 21 | (header[7] & 0x7F) << 14 | (header[8] & 0x7F) << 7 | (header[9] & 0x7F));
-        if (header[5] & ID3V2_HAS_FOOTER) offset += ID3V2_FOOTER_BYTES;
-    }
+    while (readAt(file, offset, header, sizeof header) && (tag = id3v2Bytes(header, false)) > 0 && tag <= size - offset)
+        offset += tag;
     return offset;
+}
+
+int64_t tagBytesAt(const unsigned char* head, size_t count, int64_t bytesLeft) {
+    int64_t bytes = 0;
+    if (count >= ID3V2_HEADER_BYTES && head[0] == 'I') bytes = id3v2Bytes(head, false);
+    else if (count >= APE_HEADER_BYTES && head[0] == 'A') bytes = apeBytes(head, false);
+    else if (count >= 3 && startsWith(head, "TAG")) bytes = ID3V1_BYTES;
+    return bytes <= bytesLeft ? bytes : 0;
+}
+
+int64_t trailingTagsStart(std::FILE* file, int64_t size) {
+    int64_t end = size;
+    for (int64_t tag = 0; (tag = tagBytesBefore(file, end)) != 0; end -= tag)
+        if (tag < 0) return -1;
+    return end;
 }

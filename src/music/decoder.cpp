@@ -69,8 +69,8 @@ using FileStream = std::unique_ptr<FILE, int (*)(FILE*)>;
 FileStream openStream(const std::string& path) { return FileStream(std::fopen(path.c_str(), "rbe"), std::fclose); }
 
 // WAV (RIFF, RIFX, RF64) and FLAC files start with their tag, perhaps behind
-// ID3v2 tags. Anything else is taken for MPEG audio, whose frames libmpg123
-// finds wherever they start and refuses when there are none. (libsndfile also
+// ID3v2 tags. Anything else is taken for MPEG audio, whose frames are looked
+// for wherever they stand, and refused when there are none. (libsndfile also
 // takes a file named .mp3 for MPEG audio, and its decoder prints its complaints
 // about a damaged one on the terminal.)
 Container containerOf(const std::string& path) {
@@ -290,8 +290,8 @@ bool decodeWavOrFlac(const std::string& path, uint32_t sampleRate, std::vector<f
 
 // libsndfile would take an MP3's length from its first frame, which for a VBR
 // file without a Xing header can be half the song; the scan counts every frame,
-// and a file over an hour, or one that holds no real MPEG audio, is refused
-// before anything is decoded.
+// and a file over an hour, or one that holds no MPEG audio, is refused before
+// anything is decoded.
 bool decodeMp3(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
     Mp3File mp3;
     if (!mp3.open(path)) return false;

@@ -9,14 +9,14 @@
 #include <vector>
 
 // Decodes `path` into `samples` (left, right, left, ...) at `sampleRate`.
-// False when the file cannot be opened or is not WAV, FLAC or MP3 (an MP3 whose
-// frames are mostly not back to back, or too small for their sound, is other
-// data), when its rate or `sampleRate` lies outside 1000 Hz to 1 MHz, when it
-// decodes to more than an hour, when reading an MP3 fails, or when its samples
-// do not fit in memory (the vector is sized once, from the file's length: an
-// MP3's is counted from all its frames); a file that opens but holds no sound
-// gives true with no samples. A damaged MP3 gives what decodes of it, damage of
-// up to a megabyte stepped over; one whose rate changes plays at its first
-// rate. Never throws.
+// False when the file cannot be opened or is not WAV, FLAC or MP3 (a file
+// without a run of several MPEG audio frames that chain is other data), when
+// its rate or `sampleRate` lies outside 1000 Hz to 1 MHz, when it decodes to
+// more than an hour, when reading an MP3 fails, or when its samples do not fit
+// in memory (the vector is sized once, from the file's length: an MP3's is
+// counted from all its frames); a file that opens but holds no sound gives
+// true with no samples. A damaged MP3 plays the frames it holds, damage of any
+// size and tags wherever they stand stepped over; one whose rate changes plays
+// at its first rate. Never throws.
 // Samples that are not finite become 0 and the others are limited to +-4.
 bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples);

@@ -3,36 +3,24 @@
 #include <mpg123.h>
 
 #include <cmath>
-
-#include "music/audio_tags.h"
+#include <utility>
 
 namespace {
 
-// libmpg123 reads its own files with a system call per read, one byte at a time
-// while it looks for the next frame after damage; through a buffered stream
-// both the scan and the decoding cost far less.
+// libmpg123 reads its own files with a system call per read; through a
+// buffered stream both the scan and the decoding cost far less.
 constexpr size_t READ_BUFFER_BYTES = 1 << 16;
 
-// How far the decoder looks for the next frame, before the first one or past
-// damage: far beyond a damaged stretch of a download or a disc (libmpg123's own
-// 1 KiB ended a song at the first larger one), and bounded, so that megabytes
-// of random bytes are given up on within milliseconds.
-constexpr long RESYNC_LIMIT_BYTES = 1 << 20;
+// libmpg123 steps over the byte put in front of a run after lost bytes, and
+// looks no further for a frame: what is not in a run is never its to find.
+constexpr long RESYNC_LIMIT_BYTES = 2;
 
-// The most samples MPEG audio holds per byte of its frames: 576 in 24 bytes at
-// its lowest bit rate, 8 kbit/s, at 24 kHz. Frames found in other data can be
-// far smaller, and decoding those takes libmpg123 minutes and gigabytes.
-constexpr int64_t MAX_SAMPLES_PER_BYTE = 24;
-
-mpg123_ssize_t readBytes(void* file, void* into, size_t bytes) {
-    FILE* stream = static_cast<FILE*>(file);
-    const size_t got = std::fread(into, 1, bytes, stream);
-    return got == 0 && std::ferror(stream) ? -1 : static_cast<mpg123_ssize_t>(got);
+mpg123_ssize_t readRuns(void* runs, void* into, size_t bytes) {
+    return static_cast<mpg123_ssize_t>(static_cast<RunStream*>(runs)->read(static_cast<unsigned char*>(into), bytes));
 }
 
-off_t seekBytes(void* file, off_t offset, int whence) {
-    FILE* stream = static_cast<FILE*>(file);
-    return fseeko(stream, offset, whence) == 0 ? ftello(stream) : -1;
+off_t seekRuns(void* runs, off_t offset, int whence) {
+    return static_cast<off_t>(static_cast<RunStream*>(runs)->seek(offset, whence));
 }
 
 } // namespace
@@ -53,9 +41,10 @@ bool Mp3File::open(std::FILE* stream) {
     FILE* input = file.get();
     std::setvbuf(input, nullptr, _IOFBF, READ_BUFFER_BYTES);
 
-    // Where the frames are looked for from: behind the tags in front.
-    contentStart = leadingTagBytes(input);
-    if (fseeko(input, 0, SEEK_SET) != 0) return false;
+    // A file without a run of frames holds no MPEG audio.
+    FrameRuns found;
+    if (!findFrameRuns(input, found) || found.runs.empty()) return false;
+    runs.reset(input, std::move(found));
 
     // Quiet: its warnings about damaged frames would reach the terminal untagged.
     // Gapless: the encoder delay and padding a LAME tag names are taken off.
@@ -64,8 +53,8 @@ bool Mp3File::open(std::FILE* stream) {
         mpg123_param(decoder, MPG123_RESYNC_LIMIT, RESYNC_LIMIT_BYTES, 0) != MPG123_OK ||
         mpg123_format_none(decoder) != MPG123_OK ||
         mpg123_format2(decoder, 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK ||
-        mpg123_replace_reader_handle(decoder, readBytes, seekBytes, nullptr) != MPG123_OK ||
-        mpg123_open_handle(decoder, input) != MPG123_OK)
+        mpg123_replace_reader_handle(decoder, readRuns, seekRuns, nullptr) != MPG123_OK ||
+        mpg123_open_handle(decoder, &runs) != MPG123_OK)
         return false;
 
     long rate = 0;
@@ -84,27 +73,16 @@ bool Mp3File::open(std::FILE* stream) {
 
 int64_t Mp3File::scanLength() {
     mpg123_handle* decoder = handle.get();
-    // Every frame from the one read at opening on: its bytes, its samples, and
-    // what they come to at the file's rate (a frame at another rate can come
-    // out of the library's conversion a sample longer than its share). Frames
-    // that start where the one before ended are counted apart: the library
-    // also finds a frame header here and there in other data, but hardly ever
-    // two back to back.
-    int64_t frameBytes = 0, backToBackBytes = 0, samples = 0, converted = 0, end = -1, lastBytes = 0;
-    bool lastBackToBack = false, oneRate = true;
+    // Every frame from the one read at opening on: its samples, and what they
+    // come to at the file's rate (a frame at another rate can come out of the
+    // library's conversion a sample longer than its share).
+    int64_t converted = 0;
+    bool oneRate = true;
     int result = MPG123_OK;
     for (; result == MPG123_OK || result == MPG123_NEW_FORMAT; result = mpg123_framebyframe_next(decoder)) {
         mpg123_frameinfo2 frame{};
         if (mpg123_info2(decoder, &frame) != MPG123_OK || frame.rate <= 0) return -1;
-        const int64_t start = mpg123_framepos(decoder);
-        const bool backToBack = start == end;
-        if (backToBack) backToBackBytes += frame.framesize + (lastBackToBack ? 0 : lastBytes);
-        lastBackToBack = backToBack;
-        lastBytes = frame.framesize;
-        end = start + frame.framesize;
-        frameBytes += frame.framesize;
         const int frameSamples = mpg123_spf(decoder);
-        samples += frameSamples;
         if (frame.rate == fileRate) {
             converted += frameSamples;
         } else {
@@ -114,10 +92,6 @@ int64_t Mp3File::scanLength() {
     }
     // A read error is not the end of the file.
     if (std::ferror(file.get())) return -1;
-    // No MPEG audio: frames back to back that fill less than half of the bytes
-    // from the tags in front to the end of the last frame (what follows is
-    // never played), or frames too small for their sound.
-    if (2 * backToBackBytes < end - contentStart || samples > MAX_SAMPLES_PER_BYTE * frameBytes) return -1;
     // The library counts a file of one rate that it read to the end itself, the
     // encoder delay and padding taken off as it does when decoding.
     const int64_t length = oneRate && result == MPG123_DONE ? mpg123_length(decoder) : converted;

@@ -1,7 +1,8 @@
 // MPEG audio files (MP3, also MP2 and MP1) read through libmpg123 as
 // interleaved float frames at the rate and channel count of the first MPEG
 // frame, with a length counted from every frame rather than guessed from the
-// first one, and damage of up to a megabyte stepped over.
+// first one. libmpg123 reads the file's runs of frames alone (frame_runs.h):
+// tags, damage and junk of any size, wherever they stand, never reach it.
 #pragma once
 
 #include <cstddef>
@@ -10,11 +11,19 @@
 #include <memory>
 #include <string>
 
+#include "music/frame_runs.h"
+
 struct mpg123_handle_struct;
 
 class Mp3File {
 public:
-    // Opens `path` when MPEG audio frames are found in it; false otherwise.
+    Mp3File() = default;
+    // The decoder holds the address of the runs it reads.
+    Mp3File(const Mp3File&) = delete;
+    Mp3File& operator=(const Mp3File&) = delete;
+
+    // Opens `path` when it holds a run of MPEG audio frames; false otherwise,
+    // and when reading it fails.
     // The library prints nothing of its own: refusing a file is the caller's
     // to report.
     bool open(const std::string& path);
@@ -26,13 +35,9 @@ public:
     int channels() const { return fileChannels; }
 
     // The frames the file decodes to at rate(), from a walk over every frame
-    // header without decoding (less the encoder delay and padding a LAME tag
-    // names; a later frame at another rate counts at rate()). -1 when reading
-    // the file fails, and when what was found is no MPEG audio: frames back
-    // to back that fill less than half of the bytes from the end of the tags
-    // in front to the end of the last frame, or frames that hold more sound
-    // than any MPEG bit rate fits in their bytes. Reading then starts from the
-    // beginning.
+    // header of the runs without decoding (less the encoder delay and padding
+    // a LAME tag names; a later frame at another rate counts at rate()); -1
+    // when reading the file fails. Reading then starts from the beginning.
     int64_t scanLength();
 
     // Decodes up to `maxFrames` frames into `out`: the count written, 0 at the
@@ -47,11 +52,11 @@ private:
     struct HandleDeleter {
         void operator()(mpg123_handle_struct* handle) const;
     };
-    // The decoder reads through the file, so it goes first (members go in reverse).
+    // The decoder reads through the runs and the file, so it goes first
+    // (members go in reverse).
     std::unique_ptr<FILE, FileCloser> file;
+    RunStream runs;
     std::unique_ptr<mpg123_handle_struct, HandleDeleter> handle;
     int fileRate = 0;
     int fileChannels = 0;
-    // The bytes of the tags in front of the frames.
-    int64_t contentStart = 0;
 };

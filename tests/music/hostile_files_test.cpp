@@ -139,11 +139,9 @@ void putBE(std::string& bytes, uint64_t value, int size) {
 // compressed pixels look).
 std::string picture(size_t bytes) { return "\x89PNG\r\n\x1a\n" + junkBytes(bytes - 8, 9); }
 
-// An ID3v2.3 tag that holds a front cover picture (an APIC frame), as taggers
-// put in front of a song.
-std::string coverTag(const std::string& png) {
-    std::string frame = "APIC";
-    const std::string content = std::string("\0image/png\0\x03\0", 14) + png;
+// An ID3v2.3 tag of one frame, `id` holding `content`.
+std::string tagOfOneFrame(const std::string& id, const std::string& content) {
+    std::string frame = id;
     putBE(frame, content.size(), 4);
     frame += std::string(2, '\0');  // flags
     frame += content;
@@ -153,26 +151,50 @@ std::string coverTag(const std::string& png) {
     return tag + frame;
 }
 
-// An APEv2 tag that holds a front cover picture, then an ID3v1 tag, as taggers
-// put behind a song.
-std::string apeCoverAndId3v1Tags(const std::string& png) {
-    const std::string key = "Cover Art (Front)";
+// An ID3v2.3 tag that holds a front cover picture (an APIC frame), as taggers
+// put in front of a song.
+std::string coverTag(const std::string& png) {
+    return tagOfOneFrame("APIC", std::string("\0image/png\0\x03\0", 14) + png);
+}
+
+// An APEv2 tag of one binary item, `key` holding `value`, with a header in
+// front or with its footer alone.
+std::string apeTag(const std::string& key, const std::string& value, bool withHeader) {
     std::string item;
-    putLE(item, png.size() + 10, 4);
+    putLE(item, value.size(), 4);
     putLE(item, 2, 4);  // binary
-    item += key + '\0' + "cover.png" + '\0' + png;
+    item += key + '\0' + value;
+    constexpr uint32_t HAS_HEADER = 1u << 31, IS_HEADER = 1u << 29;
     auto headerOrFooter = [&](uint32_t flags) {
         std::string bytes = "APETAGEX";
         putLE(bytes, 2000, 4);              // version
         putLE(bytes, item.size() + 32, 4);  // the items and the footer
         putLE(bytes, 1, 4);                 // one item
-        putLE(bytes, flags, 4);
+        putLE(bytes, flags | (withHeader ? HAS_HEADER : 0), 4);
         return bytes + std::string(8, '\0');
     };
-    constexpr uint32_t HAS_HEADER = 1u << 31, IS_HEADER = 1u << 29;
-    std::string id3v1 = "TAG" + std::string("A song") + std::string(122, '\0');
+    return (withHeader ? headerOrFooter(IS_HEADER) : "") + item + headerOrFooter(0);
+}
+
+// An ID3v1 tag, the last 128 bytes of a file.
+std::string id3v1Tag() {
+    std::string id3v1 = "TAG" + std::string("A song") + std::string(128 - 9, '\0');
     id3v1.back() = '\xFF';  // no genre
-    return headerOrFooter(HAS_HEADER | IS_HEADER) + item + headerOrFooter(HAS_HEADER) + id3v1;
+    return id3v1;
+}
+
+// A Lyrics3 v2 tag of one line, which stands before an ID3v1 tag.
+std::string lyrics3Tag(const std::string& line) {
+    std::string field = std::to_string(line.size());
+    std::string tag = "LYRICSBEGIN" + ("LYR" + std::string(5 - field.size(), '0') + field) + line;
+    const std::string size = std::to_string(tag.size());
+    return tag + std::string(6 - size.size(), '0') + size + "LYRICS200";
+}
+
+// An APEv2 tag that holds a front cover picture, then an ID3v1 tag, as taggers
+// put behind a song.
+std::string apeCoverAndId3v1Tags(const std::string& png) {
+    return apeTag("Cover Art (Front)", std::string("cover.png\0", 10) + png, true) + id3v1Tag();
 }
 
 // A 1000 Hz mono FLAC file of the tone, as bytes.
@@ -208,14 +230,16 @@ struct FileCase {
 // Decodes `path` at `rate`: refused when `frames` is 0, else `frames` frames
 // (within `tolerance`) in a vector sized once from the file's length (at most
 // `sizingSlack` floats beyond what decodes), never grown. Nothing throws.
-void expectDecoded(const fs::path& path, uint32_t rate, size_t frames, double tolerance,
-                   size_t sizingSlack = SIZING_SLACK) {
+// Returns the samples.
+std::vector<float> expectDecoded(const fs::path& path, uint32_t rate, size_t frames, double tolerance,
+                                 size_t sizingSlack = SIZING_SLACK) {
     std::vector<float> samples;
     bool decoded = false;
     EXPECT_NO_THROW(decoded = decodeAudioFile(path.string(), rate, samples));
     EXPECT_EQ(decoded, frames != 0);
     EXPECT_NEAR(double(samples.size() / 2), double(frames), tolerance);
     EXPECT_LE(samples.capacity(), samples.size() + sizingSlack);
+    return samples;
 }
 
 // Loads `path` at `rate` with its output captured; `err` gets its standard error.
@@ -310,6 +334,7 @@ TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
         {"an MP3 named.wav", mp3, DEVICE_RATE, DEVICE_RATE * 0.05},
         {"a FLAC behind an ID3 tag.flac", id3Tag(300) + flac, DEVICE_RATE, 1},
         {"a WAV behind an ID3 tag with a footer.wav", id3Tag(300, true) + wav, DEVICE_RATE, 1},
+        {"a WAV behind two ID3 tags.wav", id3Tag(100) + id3Tag(300) + wav, DEVICE_RATE, 1},
         {"a big-endian RIFX WAV named.mp3", rifx, DEVICE_RATE, 1},
         {"an RF64 WAV named.mp3", rf64, DEVICE_RATE, 1},
         // A damaged MP3 plays what decodes: on past junk, up to a cut (the
@@ -343,26 +368,26 @@ TEST(HostileFiles, ForgedRatesAndLengthsCostNoTimeOrMemory) {
 // MP3s damaged in every common way (bytes overwritten, a span zeroed, replaced
 // by junk, repeated or with junk put in, the file cut short), made from a good
 // one by seeded mutations: each plays what decodes, in a vector sized once, its
-// samples within the limit and its analysis finite. The frames before the
-// damage play, and with no junk in it (zeros, a repeat, a cut) those after it
-// too, but for a few about it; a file whose frames fill less than half of it
-// may be refused, with the usual line. Nothing throws. (Standard error is not
-// checked here: libmpg123 1.31 prints one warning about a broken frame's
-// stereo bands even when told to be quiet; the other cases check the warnings
-// it does silence.)
+// samples within the limit and its analysis finite. The frames the damage left
+// whole play, before and after it, but for a few about it; junk is never
+// played (no more than the song, and where no frame that plays was touched,
+// nothing above full scale); a file without four whole frames in a row may be
+// refused. The usual line is all that reaches standard error. Nothing throws.
 TEST(HostileFiles, DamagedMp3sPlayWhatDecodes) {
     TempFolder tmp;
     constexpr size_t SECONDS = 3;
     const std::string mp3 = encodedTone(tmp.path(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "tone.mp3", SECONDS);
     ASSERT_FALSE(mp3.empty());
-    const std::vector<size_t> frameSizes = mpeg1Layer3FrameSizes(mp3);  // the first is the Xing frame
+    const std::vector<size_t> frameSizes = mpeg1FrameSizes(mp3);  // the first is the Xing frame
     ASSERT_GT(frameSizes.size(), 100u);
     constexpr uint32_t FILE_RATE = 44100;
     constexpr size_t MPEG1_FRAME = 1152;  // frames of sound in an MPEG-1 audio frame
-    // Frames about the damage that may not play: those whose bit reservoir it
-    // took (up to 511 bytes back, five of this file's frames), and the encoder
-    // delay and padding.
-    constexpr size_t FRAMES_ABOUT_DAMAGE = 7;
+    // Frames that may not play beyond the last of each stretch of whole ones
+    // (it ends where the damage begins): the encoder delay and padding, and a
+    // lone whole frame at the end.
+    constexpr size_t FRAMES_ABOUT_DAMAGE = 3;
+    // A run of frames starts at four that chain.
+    constexpr size_t RUN_START = 4;
     std::mt19937 random(7);
     auto below = [&](size_t bound) { return std::uniform_int_distribution<size_t>(0, bound - 1)(random); };
     const char* kinds[] = {"bytes overwritten", "span zeroed", "span replaced by junk",
@@ -398,32 +423,38 @@ TEST(HostileFiles, DamagedMp3sPlayWhatDecodes) {
         const fs::path path = tmp / ("damaged " + std::to_string(round) + ".mp3");
         writeTextFile(path, bytes);
 
-        // The good file's audio frames the damage left whole, their bytes, and
-        // those of them that must play. In junk libmpg123 can take bytes for a
-        // frame header, and lose the frames that follow (a false free-format
-        // header near the end ends the file).
-        const bool junkFree = kind == 1 || kind == 4 || kind == 5;
-        size_t wholeBytes = 0, mustPlay = 0;
-        bool beforeDamage = true;
-        for (size_t i = 1, start = frameSizes[0]; i < frameSizes.size(); start += frameSizes[i++]) {
-            const size_t end = start + frameSizes[i];
-            const bool whole =
-                std::none_of(touched.begin(), touched.end(), [&](auto t) { return start < t.second && t.first < end; });
-            beforeDamage = beforeDamage && whole;
-            if (whole) wholeBytes += frameSizes[i];
-            if (whole && (beforeDamage || junkFree)) ++mustPlay;
+        // The good file's audio frames the damage left whole: in each stretch
+        // of them that can start a run, all but the last must play.
+        size_t mustPlay = 0, inARow = 0;
+        for (size_t i = 1, start = frameSizes[0]; i <= frameSizes.size(); start += frameSizes[i++]) {
+            const size_t end = i < frameSizes.size() ? start + frameSizes[i] : start;
+            const bool whole = i < frameSizes.size() && std::none_of(touched.begin(), touched.end(), [&](auto t) {
+                                   return start < t.second && t.first < end;
+                               });
+            if (whole) {
+                ++inARow;
+            } else {
+                if (inARow >= RUN_START) mustPlay += inARow - 1;
+                inARow = 0;
+            }
         }
-        const bool mayBeRefused = 2 * wholeBytes < bytes.size();
-        const size_t leastFrames =
-            mayBeRefused ? 0 : MPEG1_FRAME * (std::max(mustPlay, FRAMES_ABOUT_DAMAGE) - FRAMES_ABOUT_DAMAGE);
+        const bool mayBeRefused = mustPlay == 0;
+        const size_t leastFrames = MPEG1_FRAME * (std::max(mustPlay, FRAMES_ABOUT_DAMAGE) - FRAMES_ABOUT_DAMAGE);
+        // The song's frames whole, without its encoder delay and padding taken off.
+        const size_t allFrames = MPEG1_FRAME * (frameSizes.size() - 1);
+        // No frame that plays holds bytes of junk or zeros.
+        const bool playsNoDamage = kind == 3 || kind == 4 || kind == 5;
 
         // At the file's own rate nothing is resampled: the samples are as tamed.
         std::vector<float> samples;
         EXPECT_NO_THROW(decodeAudioFile(path.string(), FILE_RATE, samples));
         EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float v) { return std::fabs(v) <= 4.0f; }));
-        // The song, and at most what 3000 more bytes hold at 32 kbps, the
-        // lowest MPEG-1 bit rate: 0.75 s.
-        EXPECT_LE(samples.size() / 2, FILE_RATE * SECONDS + FILE_RATE * 3 / 4 + MPEG1_FRAME);
+        if (playsNoDamage) {
+            EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float v) { return std::fabs(v) <= 1.0f; }));
+        }
+        // The song's frames; with a span repeated, at most what 3000 more bytes
+        // hold at 32 kbps, the lowest MPEG-1 bit rate: 0.75 s.
+        EXPECT_LE(samples.size() / 2, allFrames + (kind == 4 ? FILE_RATE * 3 / 4 + MPEG1_FRAME : 0));
         EXPECT_GE(samples.size() / 2, leastFrames);
         // Sized once, from the scanned length, which a damaged frame that
         // decodes to nothing leaves up to a frame long, and a stray frame at
@@ -435,6 +466,7 @@ TEST(HostileFiles, DamagedMp3sPlayWhatDecodes) {
         auto track = loadCapturingErrors(path, DEVICE_RATE, err);
         if (track) {
             EXPECT_TRUE(allFinite(track->analysis));
+            EXPECT_EQ(err, "");
         } else {
             EXPECT_TRUE(mayBeRefused);
             EXPECT_EQ(err, "[library] cannot decode " + path.string() + "\n");
@@ -442,13 +474,27 @@ TEST(HostileFiles, DamagedMp3sPlayWhatDecodes) {
     }
 }
 
-// MP3s as a collection or the open internet holds them, made with ffmpeg:
-// damage in a song or junk before it is stepped over and the rest plays (within
-// 1 % of the song), two files joined at a change of rate play as long as both
-// apart (within an MP3 frame), a large cover picture in a tag in front or
-// behind leaves the song whole, and files without MPEG audio (AAC named .mp3, a
-// run of tiny free-format frames, megabytes of random bytes) are refused. The
-// usual line is all that reaches standard error.
+// `bytes` `count` times over.
+std::string repeated(const std::string& bytes, size_t count) {
+    std::string all;
+    all.reserve(bytes.size() * count);
+    for (size_t i = 0; i < count; ++i) all += bytes;
+    return all;
+}
+
+// MP3s as a collection or the open internet holds them, made with ffmpeg (one
+// with lame, kept with the tests): damage of any size in a song, before it or
+// after it, zeros or random bytes, is stepped over and never played (the song
+// within two MP3 frames of its length, nothing above full scale); tags are
+// stepped over wherever they stand, however large, but only valid ones (a fake
+// tag header is other bytes); files joined at a change of rate, or joined
+// tagged files, play as long as their parts; short and low-rate files play
+// whole. Files without a run of MPEG audio frames (AAC named .mp3, with or
+// without a fake tag in front, megabytes of random bytes) and frames no
+// encoder writes (free-format frames below their layer's lowest bit rate,
+// which took minutes and gigabytes to decode, Layer I or II in MPEG-2.5) are
+// refused before anything is decoded. The usual line is all that reaches
+// standard error.
 TEST(HostileFiles, DamagedJoinedAndForeignMp3s) {
     const std::string ffmpeg = findOnPath("ffmpeg");
     if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not on PATH: no MP3 files to make";
@@ -462,9 +508,9 @@ TEST(HostileFiles, DamagedJoinedAndForeignMp3s) {
     };
     // `seconds` of a 440 Hz tone at `rate` in `channels` channels, as an MP3
     // written with `options`.
-    auto tone = [&](int seconds, int rate, int channels, std::vector<std::string> options) {
+    auto tone = [&](const std::string& seconds, int rate, int channels, std::vector<std::string> options) {
         options.insert(options.begin(), {"-ac", std::to_string(channels), "-c:a", "libmp3lame"});
-        return encoded("sine=f=440:d=" + std::to_string(seconds) + ":r=" + std::to_string(rate), options);
+        return encoded("sine=f=440:d=" + seconds + ":r=" + std::to_string(rate), options);
     };
     // Frames decoded at the device rate.
     auto decodedFrames = [&](const std::string& bytes) {
@@ -473,47 +519,114 @@ TEST(HostileFiles, DamagedJoinedAndForeignMp3s) {
         std::vector<float> samples;
         return decodeAudioFile(path.string(), DEVICE_RATE, samples) ? samples.size() / 2 : 0;
     };
-    // A song with its ID3 tag and LAME tag; parts without tags, to be joined.
-    const std::string song = tone(20, 44100, 2, {"-b:a", "64k"});
+    // A song and a clip with their ID3 tag and LAME tag; the song's frames
+    // alone; parts without tags, to be joined.
+    const std::string song = tone("20", 44100, 2, {"-b:a", "64k"});
+    const std::string untaggedSong = tone("20", 44100, 2, {"-b:a", "64k", "-id3v2_version", "0"});
+    const std::string clip = tone("2", 44100, 2, {});
     const std::vector<std::string> bare = {"-write_xing", "0", "-id3v2_version", "0"};
-    const std::string stereo44 = tone(5, 44100, 2, bare);
-    const std::string mono22 = tone(5, 22050, 1, bare);
-    const std::string stereo48 = tone(5, 48000, 2, bare);
-    // Noise, on which an AAC encoder spends many bits: libmpg123 finds MPEG
-    // frame headers here and there in them.
+    const std::string stereo44 = tone("5", 44100, 2, bare);
+    const std::string mono22 = tone("5", 22050, 1, bare);
+    const std::string stereo48 = tone("5", 48000, 2, bare);
+    // A millisecond: a LAME tag frame, a frame of sound and one of padding.
+    const std::string blip = tone("0.001", 44100, 2, {"-id3v2_version", "0"});
+    const std::vector<size_t> blipFrames = mpeg1FrameSizes(blip);
+    // MPEG-1 Layer II at 64 kbit/s, which codes 8 sub-bands, in stereo; made
+    // joint stereo with a bound of 16 sub-bands, as damage to its headers can.
+    std::string jointStereo = encoded("sine=f=440:d=5:r=44100", {"-ac", "2", "-c:a", "mp2", "-b:a", "64k", "-f", "mp2"});
+    const std::string mp2 = jointStereo;
+    const std::vector<size_t> mp2Frames = mpeg1FrameSizes(mp2);
+    for (size_t at = 0, i = 0; i < mp2Frames.size(); at += mp2Frames[i++])
+        jointStereo[at + 3] = static_cast<char>((jointStereo[at + 3] & 0x0F) | 0x70);
+    // Noise, on which an AAC encoder spends many bits: MPEG frame headers turn
+    // up here and there in them.
     const std::string aac = encoded("anoisesrc=d=5:a=0.3:seed=1", {"-c:a", "aac", "-f", "adts"});
-    for (const std::string* bytes : {&song, &stereo44, &mono22, &stereo48, &aac}) ASSERT_FALSE(bytes->empty());
-    const size_t songFrames = decodedFrames(song);
+    // 116 free-format MPEG-1 Layer III frames at 8 kbit/s (26 and 27 bytes) of a
+    // 3 s mono tone: `lame --freeformat -b 8 --resample 44.1 -m m`.
+    const std::string freeFormat8k = readFile(ORV_FREE_FORMAT_MP3);
+    for (const std::string* bytes : {&song, &untaggedSong, &clip, &stereo44, &mono22, &stereo48, &mp2, &aac, &freeFormat8k})
+        ASSERT_FALSE(bytes->empty());
+    ASSERT_EQ(blipFrames.size(), 3u);
+    ASSERT_FALSE(mp2Frames.empty());
+    const size_t songFrames = decodedFrames(song), blipSound = decodedFrames(blip);
     ASSERT_GT(songFrames, 19u * DEVICE_RATE);
-    const double onePercent = songFrames * 0.01;
+    ASSERT_GT(blipSound, 0u) << "three frames (a LAME tag frame and two of sound) play";
     const double oneMp3Frame = 1152.0 * DEVICE_RATE / 44100;
+    const double twoMp3Frames = 2 * oneMp3Frame;
     std::string tinyFreeFormatFrames;  // 5-byte free-format Layer I frames: 77 samples a byte
     for (int i = 0; i < 20000; ++i) tinyFreeFormatFrames += "\xFF\xFF\x09\xB6\xCF";
+    // Two fake ID3v2 headers (size bytes are 7-bit): one that would claim
+    // 256 MB, one that would claim the first 2 KB of a song.
+    const std::string fakeTag256M("ID3\x04\0\0\xFF\xFF\xFF\xFF", 10), fakeTag2K("ID3\x04\0\0\0\0\x0F\xFF", 10);
 
     const size_t refused = 0;
     const FileCase cases[] = {
+        // Damage.
         {"4 KiB of zeros in a song.mp3", withJunkAt(song, song.size() * 3 / 10, std::string(4096, '\0')), songFrames,
-         onePercent},
+         twoMp3Frames},
         {"64 KiB of zeros in a song.mp3", withJunkAt(song, song.size() * 3 / 10, std::string(65536, '\0')),
-         songFrames, onePercent},
-        {"64 KiB of junk before a song.mp3", junkBytes(65536, 5) + song, songFrames, onePercent},
+         songFrames, twoMp3Frames},
+        {"600 KB of zeros in a song.mp3", withJunkAt(song, song.size() / 2, std::string(600000, '\0')), songFrames,
+         twoMp3Frames},
+        {"300 KB of random bytes in a song.mp3", withJunkAt(song, song.size() / 2, junkBytes(300000, 7)), songFrames,
+         twoMp3Frames},
+        {"800 KB of random bytes in a song.mp3", withJunkAt(song, song.size() * 3 / 10, junkBytes(800000, 8)),
+         songFrames, twoMp3Frames},
+        {"300 KB of random bytes after a song.mp3", song + junkBytes(300000, 9), songFrames, twoMp3Frames},
+        {"64 KiB of random bytes before a song.mp3", junkBytes(65536, 5) + song, songFrames, 0},
+        {"40 KB of zeros before a 2 s clip.mp3", std::string(40000, '\0') + clip, decodedFrames(clip), 0},
+        // Joins.
         {"44.1 kHz stereo then 22.05 kHz mono.mp3", stereo44 + mono22,
-         decodedFrames(stereo44) + decodedFrames(mono22), oneMp3Frame},
+         decodedFrames(stereo44) + decodedFrames(mono22), oneMp3Frame / 2},
         {"48 kHz then 44.1 kHz.mp3", stereo48 + stereo44, decodedFrames(stereo48) + decodedFrames(stereo44),
-         oneMp3Frame},
+         oneMp3Frame / 2},
+        // Tags between the songs are as if they were not there (the second
+        // song's LAME tag frame then decodes to a frame of silence, and its
+        // encoder delay and padding stay, as mpg123 and ffmpeg play it).
+        {"two songs joined, a 3 MB cover in the second's tags.mp3", song + coverTag(picture(3 << 20)) + song,
+         decodedFrames(song + untaggedSong), 0},
+        // Tags.
         {"a 3 MB cover picture in front.mp3", coverTag(picture(3 << 20)) + song, songFrames, 0},
         {"a 3 MB cover picture behind.mp3", song + apeCoverAndId3v1Tags(picture(3 << 20)), songFrames, 0},
+        // Tags that are told only from the end of the file.
+        {"APE without a header, Lyrics3 and ID3v1 tags behind a song.mp3",
+         song + apeTag("Title", "A song", false) + lyrics3Tag("A line") + id3v1Tag(), songFrames, 0},
+        // The second tag holds 5 s of MPEG frames (as a preview may).
+        {"two ID3 tags before a song.mp3",
+         id3Tag(100) + tagOfOneFrame("PRIV", std::string("preview\0", 8) + stereo44) + song, songFrames, 0},
+        {"a fake ID3 header before a song.mp3", fakeTag2K + song, songFrames, 0},
+        {"a fake ID3 header before AAC.mp3", fakeTag256M + aac, refused, 0},
+        // Short and low-rate files.
+        {"a LAME tag frame and one frame.mp3", blip.substr(0, blipFrames[0] + blipFrames[1]), blipSound, 0},
+        {"free format at 8 kbps.mp3", freeFormat8k, size_t(116 * 1152.0 * DEVICE_RATE / 44100), 2},
+        {"joint stereo beyond the coded sub-bands.mp3", jointStereo, decodedFrames(mp2), 0},
+        // No MPEG audio.
         {"AAC named.mp3", aac, refused, 0},
-        {"tiny free-format frames.mp3", tinyFreeFormatFrames, refused, 0},
         {"20 MB of random bytes.mp3", junkBytes(20 << 20, 6), refused, 0},
+        {"tiny free-format frames.mp3", tinyFreeFormatFrames, refused, 0},
+        // 0.1 s of sound in 1.17 MB; 58 minutes in 4.64 MB.
+        {"free-format Layer I in MPEG-2.5.mp3", repeated("\xFF\xE7\x09\xC0" + std::string(12, 'U'), 73000), refused,
+         0},
+        {"free-format Layer I at 10.7 kbps.mp3", repeated("\xFF\xFF\x09\xB6\xCF" + std::string(11, 'U'), 290000),
+         refused, 0},
+        {"Layer II in MPEG-2.5.mp3", repeated("\xFF\xE5\x18\xC0" + std::string(140, 'U'), 100), refused, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = tmp / c.name;
         writeTextFile(path, c.bytes);
+        ASSERT_EQ(fs::file_size(path), c.bytes.size());
         // Joined files are counted frame by frame, up to a sample over in each:
-        // less than an MP3 frame in all.
-        expectDecoded(path, DEVICE_RATE, c.frames, c.tolerance, 2 * size_t(oneMp3Frame));
+        // less than an MP3 frame in all. They decode to their parts' length
+        // within half a frame: the frame before a change of rate plays.
+        const std::vector<float> samples =
+            expectDecoded(path, DEVICE_RATE, c.frames, c.tolerance, 2 * size_t(oneMp3Frame));
+        float peak = 0.0f;
+        for (float v : samples) peak = std::max(peak, std::fabs(v));
+        EXPECT_LE(peak, 1.0f);
+        // A file to be refused that decoded is not loaded: its analysis could
+        // take as long as an hour of sound.
+        if (c.frames == refused && !samples.empty()) continue;
         expectLoadedOrRefused(path, DEVICE_RATE, c.frames == refused);
     }
 }

@@ -71,7 +71,7 @@ bool encodeMp3(const std::string& ffmpeg, const fs::path& source, const std::str
 // "free": the decoder must find each frame's size from where the next starts.
 // Empty when the stream is not that.
 std::string asFreeFormat(std::string mp3) {
-    const std::vector<size_t> sizes = mpeg1Layer3FrameSizes(mp3);
+    const std::vector<size_t> sizes = mpeg1FrameSizes(mp3);
     if (sizes.empty()) return {};
     size_t at = 0;
     for (size_t size : sizes) {
@@ -126,10 +126,10 @@ FILE* openFailingFile(FailingFile& file) {
 
 } // namespace
 
-// A read error is not the end of a file: one while the frames are counted
-// fails the count, one while they are decoded fails the read; neither passes
-// for a shorter song. (The file is larger than the reader's buffer, so that
-// decoding reads it again after the count.)
+// A read error is not the end of a file: one while the frames are found fails
+// the opening, one while they are counted fails the count, one while they are
+// decoded fails the read; none passes for a shorter song. (The file is larger
+// than the reader's buffer, so that each step reads it again.)
 TEST(Mp3Decoding, AReadErrorIsNotTheEnd) {
     TempFolder tmp;
     const fs::path path = tmp / "tone.mp3";
@@ -139,12 +139,18 @@ TEST(Mp3Decoding, AReadErrorIsNotTheEnd) {
     const std::string bytes = readFile(path);
     ASSERT_GT(bytes.size(), size_t(100) << 10);
 
-    for (bool whileDecoding : {false, true}) {
-        SCOPED_TRACE(whileDecoding ? "while decoding" : "while counting");
-        FailingFile file{bytes, bytes.size() * 3 / 4, !whileDecoding};
+    enum Step { Finding, Counting, Decoding };
+    for (Step failing : {Finding, Counting, Decoding}) {
+        SCOPED_TRACE(failing == Finding ? "while finding" : failing == Counting ? "while counting" : "while decoding");
+        FailingFile file{bytes, bytes.size() * 3 / 4, failing == Finding};
         Mp3File mp3;
+        if (failing == Finding) {
+            EXPECT_FALSE(mp3.open(openFailingFile(file)));
+            continue;
+        }
         ASSERT_TRUE(mp3.open(openFailingFile(file)));
-        if (!whileDecoding) {
+        if (failing == Counting) {
+            file.failing = true;
             EXPECT_EQ(mp3.scanLength(), -1);
             continue;
         }

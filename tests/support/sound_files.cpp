@@ -44,15 +44,19 @@ bool runFfmpeg(const std::string& ffmpeg, const std::vector<std::string>& argume
     return runQuiet(command) == 0;
 }
 
-std::vector<size_t> mpeg1Layer3FrameSizes(const std::string& mp3) {
-    constexpr int KBPS[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+std::vector<size_t> mpeg1FrameSizes(const std::string& stream) {
+    // kbit/s by bit rate index, Layer II then Layer III.
+    constexpr int KBPS[2][16] = {{0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+                                 {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}};
     constexpr int RATES[] = {44100, 48000, 32000, 0};
     std::vector<size_t> sizes;
-    for (size_t at = 0; at < mp3.size(); at += sizes.back()) {
-        const auto byte = [&](size_t k) { return static_cast<unsigned char>(mp3[at + k]); };
-        // Sync, MPEG-1, Layer III, a bit rate and a rate from the tables.
-        if (at + 4 > mp3.size() || byte(0) != 0xFF || (byte(1) & 0xFE) != 0xFA) return {};
-        const int kbps = KBPS[byte(2) >> 4], rate = RATES[(byte(2) >> 2) & 3];
+    for (size_t at = 0; at < stream.size(); at += sizes.back()) {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(stream[at + k]); };
+        // Sync, MPEG-1, Layer II (2) or III (1), a bit rate and a rate from the tables.
+        if (at + 4 > stream.size() || byte(0) != 0xFF || (byte(1) & 0xF8) != 0xF8) return {};
+        const int layer = (byte(1) >> 1) & 3;
+        if (layer != 1 && layer != 2) return {};
+        const int kbps = KBPS[layer == 1][byte(2) >> 4], rate = RATES[(byte(2) >> 2) & 3];
         if (kbps == 0 || rate == 0) return {};
         sizes.push_back(144000u * kbps / rate + ((byte(2) >> 1) & 1));
     }

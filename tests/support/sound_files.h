@@ -31,10 +31,10 @@ bool writeSoundFile(const std::filesystem::path& path, const std::vector<float>&
 // for the shell here, and `-y` to write over its output; false when it fails.
 bool runFfmpeg(const std::string& ffmpeg, const std::vector<std::string>& arguments);
 
-// The sizes in bytes of the frames an MPEG-1 Layer III stream without tags is
-// made of, in order (a Xing frame included); empty when `mp3` is not such a
-// stream throughout.
-std::vector<size_t> mpeg1Layer3FrameSizes(const std::string& mp3);
+// The sizes in bytes of the frames an MPEG-1 Layer II or III stream without
+// tags is made of, in order (a Xing frame included); empty when `stream` is
+// not such a stream throughout.
+std::vector<size_t> mpeg1FrameSizes(const std::string& stream);
 
 // Writes a plain file with the given bytes.
 void writeTextFile(const std::filesystem::path& path, const std::string& bytes);

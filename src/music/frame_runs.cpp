@@ -1,0 +1,331 @@
+#include "music/frame_runs.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "music/audio_tags.h"
+
+namespace {
+
+// A run starts at a header that this many frames chain behind, itself
+// included: in other data a false header is found here and there, but hardly
+// ever two in a row, let alone four.
+constexpr int RUN_START_FRAMES = 4;
+// Or at one that this many frames chain behind up to the end of the audio or
+// a tag: a short file (a LAME tag frame and one frame of sound).
+constexpr int SHORT_RUN_FRAMES = 2;
+
+// The largest frame the decoder takes (its body at most 3456 bytes), and how
+// far the next header of a free-format stream is looked for.
+constexpr int MAX_FRAME_BYTES = 3456 + 4;
+
+constexpr uint32_t SYNC_BITS = 0xFFE00000;
+// Sync, version, layer and rate: the same in every frame of one stream.
+constexpr uint32_t STREAM_BITS = 0xFFFE0C00;
+// What the next free-format header must share with the first, bit rate
+// (free) and channel mode included, as the decoder looks for it.
+constexpr uint32_t FREE_FORMAT_BITS = 0xFFFEFCC0;
+
+constexpr int BASE_RATES[3] = {44100, 48000, 32000};
+// kbit/s by bit rate index: MPEG-1 Layers I, II, III, then MPEG-2 and 2.5
+// Layer I, and Layers II and III.
+constexpr int KBPS[5][15] = {
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+};
+// The lowest standard bit rate of each layer in any MPEG version: a
+// free-format frame below it is no encoder's.
+constexpr int LOWEST_KBPS[3] = {32, 8, 8};
+
+constexpr unsigned JOINT_STEREO = 1;
+
+// What the stream holds in front of a run after lost bytes: a zero byte
+// starts no frame header.
+constexpr unsigned char LOST_BYTES_MARK = 0;
+
+struct Header {
+    uint32_t bits = 0;
+    int layer = 0;  // 1 to 3
+    bool mpeg1 = false;
+    int rate = 0;
+    int kbps = 0;     // 0: free format
+    int padding = 0;  // bytes
+    int bytes = 0;    // the whole frame; 0 while a free-format size is unknown
+};
+
+uint32_t bigEndian32(const unsigned char* bytes) {
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+
+// The frame's size at `kbps` without padding: 384 samples in 4-byte slots for
+// Layer I, 1152 samples in bytes for Layers II and III (576 for Layer III in
+// MPEG-2 and 2.5).
+int unpaddedBytes(const Header& h, int kbps) {
+    if (h.layer == 1) return 4 * (12000 * kbps / h.rate);
+    return (h.layer == 3 && !h.mpeg1 ? 72000 : 144000) * kbps / h.rate;
+}
+
+// Reads a header of any MPEG version and layer an encoder writes; the size
+// of a free-format frame is left to sizeFrame.
+bool readHeader(const unsigned char* bytes, Header& h) {
+    h.bits = bigEndian32(bytes);
+    const unsigned version = (h.bits >> 19) & 3, layer = (h.bits >> 17) & 3, bitrate = (h.bits >> 12) & 15,
+                   rate = (h.bits >> 10) & 3;
+    // Version 1 is reserved, as are layer 0, bit rate 15 and rate 3; MPEG-2.5
+    // (version 0) was only ever made for Layer III.
+    if ((h.bits & SYNC_BITS) != SYNC_BITS || version == 1 || layer == 0 || bitrate == 15 || rate == 3 ||
+        (version == 0 && layer != 1))
+        return false;
+    h.layer = int(4 - layer);
+    h.mpeg1 = version == 3;
+    h.rate = BASE_RATES[rate] >> (h.mpeg1 ? 0 : version == 2 ? 1 : 2);
+    h.kbps = KBPS[h.mpeg1 ? h.layer - 1 : h.layer == 1 ? 3 : 4][bitrate];
+    h.padding = (h.bits >> 9) & 1 ? (h.layer == 1 ? 4 : 1) : 0;
+    h.bytes = h.kbps ? unpaddedBytes(h, h.kbps) + h.padding : 0;
+    return true;
+}
+
+// Gives a free-format frame its size from `freeBytes`, its stream's frame
+// size without padding; true when the frame is one the decoder takes, within
+// the largest size and (for Layer III) holding its side information, and one
+// an encoder writes, not below its layer's lowest bit rate.
+bool sizeFrame(Header& h, int freeBytes) {
+    if (!h.kbps) {
+        if (freeBytes < unpaddedBytes(h, LOWEST_KBPS[h.layer - 1])) return false;
+        h.bytes = freeBytes + h.padding;
+    }
+    if (h.bytes > MAX_FRAME_BYTES) return false;
+    if (h.layer != 3) return true;
+    const bool mono = ((h.bits >> 6) & 3) == 3, crc = !((h.bits >> 16) & 1);
+    const int sideInfo = (h.mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17)) + (crc ? 2 : 0);
+    return h.bytes - 4 >= sideInfo;
+}
+
+bool sameStream(const Header& a, const Header& b) {
+    return (a.bits & STREAM_BITS) == (b.bits & STREAM_BITS) && (a.kbps == 0) == (b.kbps == 0);
+}
+
+// The file read in blocks, up to `limit`, for looking at bytes near a place.
+class FileWindow {
+public:
+    FileWindow(std::FILE* file, int64_t limit) : file(file), limit(limit), block(BLOCK_BYTES) {}
+
+    // The `count` bytes at `offset` (at most a block), or null when they are
+    // not all before the limit or reading fails.
+    const unsigned char* at(int64_t offset, size_t count) {
+        if (offset < 0 || offset + int64_t(count) > limit) return nullptr;
+        if (offset < blockStart || offset + int64_t(count) > blockStart + int64_t(blockBytes)) {
+            blockStart = offset;
+            blockBytes = size_t(std::min<int64_t>(BLOCK_BYTES, limit - offset));
+            if (fseeko(file, offset, SEEK_SET) != 0 || std::fread(block.data(), 1, blockBytes, file) != blockBytes) {
+                readFailed = true;
+                blockBytes = 0;
+                return nullptr;
+            }
+        }
+        return block.data() + (offset - blockStart);
+    }
+
+    // The first offset from `offset` on whose byte may start a frame header
+    // (0xFF) or a tag ('I', 'A', 'T'); the limit when none does.
+    int64_t nextStart(int64_t offset) {
+        for (; offset < limit; offset = blockStart + int64_t(blockBytes)) {
+            if (!at(offset, 1)) return limit;
+            const unsigned char* bytes = block.data() + (offset - blockStart);
+            const unsigned char* blockEnd = block.data() + blockBytes;
+            for (const unsigned char* c = bytes; c < blockEnd; ++c)
+                if (*c == 0xFF || *c == 'I' || *c == 'A' || *c == 'T') return offset + (c - bytes);
+        }
+        return limit;
+    }
+
+    bool failed() const { return readFailed; }
+
+private:
+    static constexpr size_t BLOCK_BYTES = 1 << 16;
+    std::FILE* file;
+    int64_t limit;
+    std::vector<unsigned char> block;
+    int64_t blockStart = 0;
+    size_t blockBytes = 0;
+    bool readFailed = false;
+};
+
+class Walk {
+public:
+    Walk(std::FILE* file, int64_t audioEnd, FrameRuns& found) : window(file, audioEnd), end(audioEnd), found(found) {}
+
+    bool run() {
+        bool lost = false;
+        for (int64_t at = 0; at < end;) {
+            const int64_t next = window.nextStart(at);
+            lost = lost || next > at;
+            if ((at = next) >= end) break;
+            if (const int64_t tag = tagAt(at)) {
+                at += tag;
+                continue;
+            }
+            Header first;
+            int freeBytes = 0;
+            if (runStartsAt(at, first, freeBytes)) {
+                at = walkRun(at, first, freeBytes, lost && !found.runs.empty(), lost);
+            } else {
+                ++at;
+                lost = true;
+            }
+        }
+        return !window.failed();
+    }
+
+private:
+    FileWindow window;
+    int64_t end;
+    FrameRuns& found;
+
+    int64_t tagAt(int64_t at) {
+        const size_t count = size_t(std::min<int64_t>(TAG_HEAD_BYTES, end - at));
+        const unsigned char* bytes = window.at(at, count);
+        return bytes ? tagBytesAt(bytes, count, end - at) : 0;
+    }
+
+    bool headerAt(int64_t at, Header& h) {
+        const unsigned char* bytes = window.at(at, 4);
+        return bytes && readHeader(bytes, h);
+    }
+
+    // The frame of `current`'s stream that starts at `at`, sized.
+    bool chainsAt(int64_t at, const Header& current, int freeBytes, Header& next) {
+        return headerAt(at, next) && sameStream(current, next) && sizeFrame(next, freeBytes);
+    }
+
+    // The size without padding of the free-format frame `h` at `at`, from the
+    // first header of its stream after it, as the decoder finds it; 0 when
+    // there is none within the largest frame.
+    int freeFormatBytes(int64_t at, const Header& h) {
+        const int64_t span = std::min<int64_t>(MAX_FRAME_BYTES + 4, end - at);
+        const unsigned char* bytes = window.at(at, size_t(span));
+        if (!bytes) return 0;
+        for (int64_t distance = 5; distance + 4 <= span; ++distance)
+            if ((bigEndian32(bytes + distance) & FREE_FORMAT_BITS) == (h.bits & FREE_FORMAT_BITS))
+                return int(distance) - h.padding;
+        return 0;
+    }
+
+    // Whether the frames from `at` chain far enough to start a run: its first
+    // header (sized) and its free-format frame size go to `first` and
+    // `freeBytes`.
+    bool runStartsAt(int64_t at, Header& first, int& freeBytes) {
+        if (!headerAt(at, first)) return false;
+        freeBytes = first.kbps ? 0 : freeFormatBytes(at, first);
+        if (!sizeFrame(first, freeBytes)) return false;
+        Header current = first, next;
+        for (int frames = 1;; ++frames) {
+            at += current.bytes;
+            if (at == end || (at < end && tagAt(at))) return frames >= SHORT_RUN_FRAMES;
+            if (frames == RUN_START_FRAMES) return true;
+            if (!chainsAt(at, current, freeBytes, next)) return false;
+            current = next;
+        }
+    }
+
+    // Follows the run that starts at `at` with `current` to its last frame
+    // that counts: one that ends where the next frame of its stream, another
+    // run, a tag or the audio's end begins. Returns where to look on from;
+    // `lost` tells whether a frame that did not count ended the run.
+    int64_t walkRun(int64_t at, Header current, int freeBytes, bool afterLoss, bool& lost) {
+        FrameRun run{at, at, afterLoss};
+        Header next, other;
+        int otherFree = 0;
+        for (;;) {
+            const int64_t frameEnd = at + current.bytes;
+            const bool chains = frameEnd < end && chainsAt(frameEnd, current, freeBytes, next);
+            const bool counts = chains || frameEnd == end ||
+                                (frameEnd < end && (tagAt(frameEnd) || runStartsAt(frameEnd, other, otherFree)));
+            lost = !counts;
+            if (counts) {
+                noteHeaderFix(at, current);
+                run.end = frameEnd;
+            }
+            if (!chains) break;
+            at = frameEnd;
+            current = next;
+        }
+        found.runs.push_back(run);
+        // A frame that does not count is other bytes from its second byte on.
+        return lost ? at + 1 : run.end;
+    }
+
+    // MPEG-1 Layer II codes 8 sub-bands at 32 to 96 kbit/s in stereo (12 at
+    // 32 kHz); a joint-stereo bound (4 to 16 in steps of 4) beyond them means them.
+    void noteHeaderFix(int64_t at, const Header& h) {
+        const unsigned bitrate = (h.bits >> 12) & 15, mode = (h.bits >> 6) & 3, bound = (h.bits >> 4) & 3;
+        if (!h.mpeg1 || h.layer != 2 || mode != JOINT_STEREO || bitrate < 1 || bitrate > 6) return;
+        const unsigned highest = h.rate == 32000 ? 2 : 1;
+        if (bound > highest)
+            found.fixes.push_back({at + 3, static_cast<unsigned char>((h.bits & 0xCF) | highest << 4)});
+    }
+};
+
+} // namespace
+
+bool findFrameRuns(std::FILE* file, FrameRuns& found) {
+    found = FrameRuns{};
+    if (fseeko(file, 0, SEEK_END) != 0) return false;
+    const int64_t size = ftello(file);
+    const int64_t audioEnd = size < 0 ? -1 : trailingTagsStart(file, size);
+    if (audioEnd < 0) return false;
+    return Walk(file, audioEnd, found).run();
+}
+
+void RunStream::reset(std::FILE* input, FrameRuns runs) {
+    file = input;
+    frames = std::move(runs);
+    starts.clear();
+    length = position = 0;
+    fileAt = -1;
+    for (const FrameRun& run : frames.runs) {
+        starts.push_back(length);
+        length += run.end - run.start + (run.afterLoss ? 1 : 0);
+    }
+}
+
+int64_t RunStream::read(unsigned char* into, size_t count) {
+    size_t done = 0;
+    while (done < count && position < length) {
+        // The run the position lies in: the last that starts at or before it.
+        const size_t index = size_t(std::upper_bound(starts.begin(), starts.end(), position) - starts.begin()) - 1;
+        const FrameRun& run = frames.runs[index];
+        int64_t inRun = position - starts[index];
+        if (run.afterLoss && inRun-- == 0) {
+            into[done++] = LOST_BYTES_MARK;
+            ++position;
+            continue;
+        }
+        const int64_t from = run.start + inRun;
+        const size_t wanted = size_t(std::min<int64_t>(int64_t(count - done), run.end - from));
+        if (fileAt != from && fseeko(file, from, SEEK_SET) != 0) return -1;
+        const size_t got = std::fread(into + done, 1, wanted, file);
+        fileAt = from + int64_t(got);
+        // The header bytes to be read as others, among those read.
+        auto fix = std::lower_bound(frames.fixes.begin(), frames.fixes.end(), from,
+                                    [](const HeaderByte& f, int64_t offset) { return f.offset < offset; });
+        for (; fix != frames.fixes.end() && fix->offset < fileAt; ++fix) into[done + size_t(fix->offset - from)] = fix->value;
+        done += got;
+        position += int64_t(got);
+        if (got < wanted) {
+            fileAt = -1;
+            if (std::ferror(file)) return -1;
+            break;
+        }
+    }
+    return int64_t(done);
+}
+
+int64_t RunStream::seek(int64_t offset, int whence) {
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position : length;
+    if (base + offset < 0) return -1;
+    return position = base + offset;
+}

@@ -1,0 +1,62 @@
+// Where the MPEG audio in a file lies, found as a demuxer finds it: runs of
+// frames that chain, each ending exactly where the next frame of the same
+// stream (version, layer and rate) begins, or where the audio or a tag ends.
+// Tags (ID3v2, APE, ID3v1, Lyrics3) are stepped over wherever they stand, and
+// so is everything else between runs: after lost sync a run starts only at a
+// header that several frames chain behind. A decoder fed the runs alone never
+// decodes junk. Frames no encoder writes are no frames: free-format frames
+// below their layer's lowest bit rate, and Layer I or II in MPEG-2.5.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// Frames back to back from `start` to `end` (file offsets).
+struct FrameRun {
+    int64_t start = 0;
+    int64_t end = 0;
+    // Bytes that are no tag lie between this run and the one before: frames
+    // were lost there, and the bit reservoir the first frames here draw on.
+    bool afterLoss = false;
+};
+
+// A header byte to be read as another. A Layer II frame's joint-stereo bound
+// beyond the sub-bands its bit rate codes means those sub-bands (a decoder
+// may complain about the larger one on the terminal).
+struct HeaderByte {
+    int64_t offset = 0;
+    unsigned char value = 0;
+};
+
+struct FrameRuns {
+    std::vector<FrameRun> runs;      // in file order; none: no MPEG audio
+    std::vector<HeaderByte> fixes;   // in file order
+};
+
+// Walks `file` from its start (moving its position) into `found`; false when
+// reading fails.
+bool findFrameRuns(std::FILE* file, FrameRuns& found);
+
+// The runs' bytes read as one stream, the header bytes fixed. A run after
+// lost bytes has a byte in front that is no frame header: a decoder looks for
+// its next frame from there and forgets the bit reservoir of the frames
+// before, which the first frames of the run never drew on.
+class RunStream {
+public:
+    // Reads `file` (which it does not own); no runs: an empty stream.
+    void reset(std::FILE* file, FrameRuns runs);
+    // Reads up to `count` bytes from the position on into `into`: the count
+    // read (0 at the end), -1 when reading the file fails.
+    int64_t read(unsigned char* into, size_t count);
+    // Moves the position as lseek does; the new position, -1 before the start.
+    int64_t seek(int64_t offset, int whence);
+
+private:
+    std::FILE* file = nullptr;
+    FrameRuns frames;
+    std::vector<int64_t> starts;  // where each run starts in the stream
+    int64_t length = 0;
+    int64_t position = 0;
+    int64_t fileAt = -1;  // where the file stands, -1 when not known
+};
