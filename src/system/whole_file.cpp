@@ -26,6 +26,8 @@ constexpr int NAME_TRIES = 100;
 
 // Where the letters of temporary names come from when a test says so.
 std::string (*lettersForTests)() = nullptr;
+// What runs before a copy into the target when a test says so.
+void (*beforeCopyForTests)(const std::string& temporary) = nullptr;
 
 // Writes all bytes to `fd`; false on any error (a full disk, a file size limit).
 bool writeAll(int fd, const uint8_t* data, size_t size) {
@@ -249,18 +251,21 @@ bool writeInPlace(int fd, const uint8_t* data, size_t size) {
 
 // For a target that cannot be renamed over: the finished temporary file's
 // bytes written into the target itself, as writeInPlace does. `made` is what
-// the temporary file was when it was closed.
-bool copyIntoTarget(const FileReplacement& plan, const struct stat& made) {
+// the temporary file was when it was closed; `ours` turns false when its name
+// holds something else now, which is neither copied nor to be removed.
+bool copyIntoTarget(const FileReplacement& plan, const struct stat& made, bool& ours) {
+    if (beforeCopyForTests != nullptr) beforeCopyForTests(plan.temporary);
     const int from = ::open(plan.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (from < 0) return false;
     struct stat info {};
-    bool copied = ::fstat(from, &info) == 0;
-    if (copied && (info.st_dev != made.st_dev || info.st_ino != made.st_ino)) {
-        copied = false;
-        errno = EEXIST;
+    ours = from >= 0 && ::fstat(from, &info) == 0 && info.st_dev == made.st_dev && info.st_ino == made.st_ino;
+    if (!ours) {
+        const int failure = from < 0 ? errno : EEXIST;
+        if (from >= 0) ::close(from);
+        errno = failure;
+        return false;
     }
-    const int to = copied ? openInPlace(plan.target) : -1;
-    copied = to >= 0 && secureSpace(to, static_cast<size_t>(info.st_size));
+    const int to = openInPlace(plan.target);
+    bool copied = to >= 0 && secureSpace(to, static_cast<size_t>(info.st_size));
     uint8_t buffer[65536];
     off_t total = 0;
     while (copied) {
@@ -288,6 +293,10 @@ bool copyIntoTarget(const FileReplacement& plan, const struct stat& made) {
 
 void setTemporaryLettersForTests(std::string (*letters)()) {
     lettersForTests = letters;
+}
+
+void setBeforeCopyForTests(void (*hook)(const std::string& temporary)) {
+    beforeCopyForTests = hook;
 }
 
 bool startFileReplacement(const std::string& path, FileReplacement& plan, SpecialFiles special) {
@@ -365,7 +374,7 @@ bool finishFileReplacement(FileReplacement& plan, bool written) {
             // a sticky folder (EPERM) cannot be renamed over: it is written in
             // place, as a shell's "> file" writes it.
             if (failure == EBUSY || failure == EPERM) {
-                written = copyIntoTarget(plan, made);
+                written = copyIntoTarget(plan, made, ours);
                 if (!written) failure = errno;
             }
         }

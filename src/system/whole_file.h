@@ -68,3 +68,8 @@ bool replaceFileContents(const std::string& path, const void* data, size_t size,
 // from `letters` (one call a name), so that a test can plant a file or a link
 // at the name the writer tries; nullptr gives the system's random source back.
 void setTemporaryLettersForTests(std::string (*letters)());
+
+// For tests only: `hook` runs with the temporary file's name just before its
+// bytes are copied into the target, so that a test can put another file at
+// that name; nullptr for none.
+void setBeforeCopyForTests(void (*hook)(const std::string& temporary));
