@@ -1,9 +1,6 @@
 #include "app/capture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -90,28 +87,12 @@ bool isCompleteMp4(const std::string& path) {
     return movie;
 }
 
-int outputProblem(const std::string& path) {
-    // A folder in the output's place is never replaced.
-    struct stat target {};
-    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return EISDIR;
-    // A file that may be written is written, in place when its folder takes no new file.
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
-    if (errno != ENOENT) return errno;
-    // No such file: its folder must take a new one.
-    const std::string parent = std::filesystem::path(path).parent_path().string();
-    const std::string folder = parent.empty() ? "." : parent;
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return errno;
-    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
 bool captureOutputsWritable(const Options& options) {
     if (options.interactive()) return true;
     const char* kind = options.clipMode() ? "[clip]" : "[shot]";
     std::string path = options.clipMode() ? options.clipPath : options.reviewShotPath;
     if (options.shotMode() && !options.reviewShot()) path = options.shotsPrefix + "00.png";
-    const int problem = outputProblem(path);
+    const int problem = replacementProblem(path);
     if (problem == 0) return true;
     std::fprintf(stderr, "%s could not write %s: %s\n", kind, terminalSafe(path).c_str(), std::strerror(problem));
     return false;

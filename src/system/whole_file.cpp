@@ -185,13 +185,18 @@ int ownDescriptorOf(const std::string& procName) {
     return std::atoi(number.c_str());
 }
 
-// Creates a new file of mode 0600 beside `plan.target` under a name nobody
-// can know in advance, never one that exists already (a link planted there
-// included); false with errno when the folder takes none.
-bool createTemporary(FileReplacement& plan) {
-    const size_t slash = plan.target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : plan.target.substr(0, slash + 1);
-    const std::string base = plan.target.substr(folder.size());
+// The folder part of `name`, its last slash included ("" for none).
+std::string folderPart(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? "" : name.substr(0, slash + 1);
+}
+
+// Creates a new file of mode 0600 for `plan.target` in `folder` (a folder
+// part: "" or ending in '/') under a name nobody can know in advance, never
+// one that exists already (a link planted there included); false with errno
+// when the folder takes none.
+bool createTemporary(FileReplacement& plan, const std::string& folder) {
+    const std::string base = plan.target.substr(folderPart(plan.target).size());
     const size_t dot = base.rfind('.');
     std::string extension = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
     if (extension.size() > MAX_KEPT_EXTENSION) extension.clear();
@@ -323,7 +328,7 @@ bool startFileReplacement(const std::string& path, FileReplacement& plan, Specia
     // A file its owner made read-only stays as it is, as with any tool.
     if (regular && ::faccessat(AT_FDCWD, plan.target.c_str(), W_OK, AT_EACCESS) != 0) return false;
     plan.mode = regular ? info.st_mode & 0777 : 0666 & ~currentUmask();
-    if (createTemporary(plan)) {
+    if (createTemporary(plan, folderPart(plan.target))) {
         plan.regular = true;
         return true;
     }
@@ -391,4 +396,33 @@ bool replaceFileContents(const std::string& path, const void* data, size_t size,
     const auto* bytes = static_cast<const uint8_t*>(data);
     const bool inPlace = plan.temporary.empty() && plan.regular;
     return finishFileReplacement(plan, inPlace ? writeInPlace(plan.fd, bytes, size) : writeAll(plan.fd, bytes, size));
+}
+
+int replacementProblem(const std::string& path) {
+    std::string real, procName;
+    if (!resolveName(path, true, real, procName)) return errno;
+    // /dev/stdout and its kind: this process's own descriptor must be open
+    // for writing; another's is opened through /proc.
+    if (!procName.empty()) {
+        const int own = ownDescriptorOf(procName);
+        if (own < 0) return ::faccessat(AT_FDCWD, procName.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+        const int flags = ::fcntl(own, F_GETFL);
+        if (flags == -1) return errno;
+        return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
+    }
+    struct stat info {};
+    if (::lstat(real.c_str(), &info) == 0) {
+        // A folder in the name's place is never replaced; any other file that
+        // may be written is, in place when its folder takes no new file.
+        if (S_ISDIR(info.st_mode)) return EISDIR;
+        return ::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    }
+    if (errno != ENOENT) return errno;
+    // No such file: its folder must take a new one.
+    const std::string part = folderPart(real);
+    const std::string folder =
+        part.empty() ? std::string(".") : part.size() == 1 ? part : part.substr(0, part.size() - 1);
+    if (::stat(folder.c_str(), &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }

@@ -1,7 +1,8 @@
 // Files replaced whole: a new file is written under a temporary name beside
 // the old one and renamed over it only once complete, so that a failed write
 // keeps an older file of that name and leaves nothing behind. Pictures, clips,
-// the viewer's options file and the playlists' list cache are written so.
+// the viewer's options file and the playlists' list cache are written so; the
+// programs check at start-up that theirs can be.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +64,12 @@ bool finishFileReplacement(FileReplacement& plan, bool written);
 // when it could not be written whole.
 bool replaceFileContents(const std::string& path, const void* data, size_t size,
                          SpecialFiles special = SpecialFiles::WrittenInto);
+
+// Why replacing `path` (startFileReplacement in its default mode) would fail,
+// as an errno value, 0 when it would not: the answer the writer gives, its
+// links followed by its rules, for a start-up check. Nothing is opened, so a
+// FIFO at the name does not block.
+int replacementProblem(const std::string& path);
 
 // For tests only: the unpredictable part of the next temporary names comes
 // from `letters` (one call a name), so that a test can plant a file or a link

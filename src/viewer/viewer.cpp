@@ -15,6 +15,7 @@
 #include "music/json_quote.h"
 #include "music/sections.h"
 #include "system/stop_signals.h"
+#include "system/whole_file.h"
 #include "viewer/options_file.h"
 #include "viewer/viewer_input.h"
 
@@ -61,6 +62,14 @@ int ViewerState::run() {
 int ViewerState::startUp() {
     // Shot modes are repeatable.
     rng.seed(interactive() ? freshSeed() : 1);
+    // A shot that could not be written fails before it renders.
+    if (!interactive()) {
+        if (const int problem = replacementProblem(options.shot); problem != 0) {
+            std::fprintf(stderr, "[shot] could not write %s: %s\n", terminalSafe(options.shot).c_str(),
+                         std::strerror(problem));
+            return 1;
+        }
+    }
 
     // A size no window can have fails like a window that cannot be made,
     // before GLFW sees it (the X server would refuse it only late).

@@ -532,13 +532,14 @@ TEST(CaptureProgram, RunsThatCannotCapture) {
 // song or draws a frame, with the reason in the words of the failed write's
 // line: a missing folder (the name printed with what would act on a terminal
 // as '?'), a file where the folder should be, a missing folder of a review
-// shot.
+// shot, a planted link that the writer would refuse.
 TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
     TempFolder out;
     writeTextFile(out / "a-file", "");
-    const struct {
+    struct Case {
         std::string arguments, line;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"--clip " + (out / "clips/first.mp4").string(),
          "[clip] could not write " + (out / "clips/first.mp4").string() + ": No such file or directory\n"},
         {"--shots " + shellQuote("/nonexistent-folder/" + HOSTILE_TITLE) + " 1",
@@ -548,6 +549,16 @@ TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
         {"--review-shot " + (out / "shots/r.png").string(),
          "[shot] could not write " + (out / "shots/r.png").string() + ": No such file or directory\n"},
     };
+    // Another user's link planted in a sticky folder that everyone may write,
+    // which the writer refuses to follow (giving a link away takes root).
+    if (geteuid() == 0) {
+        fs::create_directory(out / "shared");
+        fs::permissions(out / "shared", fs::perms::all | fs::perms::sticky_bit);
+        fs::create_symlink(out / "a-file", out / "shared/r.png");
+        ASSERT_EQ(lchown((out / "shared/r.png").c_str(), 65534, 65534), 0);
+        cases.push_back({"--review-shot " + (out / "shared/r.png").string(),
+                         "[shot] could not write " + (out / "shared/r.png").string() + ": Permission denied\n"});
+    }
     for (const auto& c : cases) {
         std::string text, err;
         EXPECT_EQ(runProgram(RUN + SIZE + c.arguments + " " + songs().a.string(), PATIENCE, text, err), 1)
@@ -555,7 +566,8 @@ TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
         EXPECT_EQ(err, c.line) << c.arguments;
         EXPECT_TRUE(linesStarting(text, "[app] ").empty()) << text;
     }
-    EXPECT_EQ(fileNamesIn(out.path()), std::vector<std::string>{"a-file"});
+    EXPECT_EQ(readFile(out / "a-file"), "");
+    EXPECT_EQ(fileNamesIn(out.path()).front(), "a-file");
 }
 
 // Songs shorter than the 12 s lead-in: each capture mode takes its picture

@@ -483,6 +483,80 @@ TEST(WholeFile, PermissionsAreTheUsersOwn) {
     }
 }
 
+// The check at start-up answers as the writer will, asked as an ordinary user
+// (nobody, when the tests run as root, who may write anything), the writer's
+// own answer beside it: a new file needs a folder that takes one; a file that
+// may be written is written in place in a read-only folder; a read-only file
+// and a folder in the name's place are refused; links are followed by the
+// writer's rules (another user's, planted in a sticky folder everyone may
+// write, is refused). Nothing is opened, so a FIFO at the name does not block
+// the check (a reader here lets the writer in).
+TEST(WholeFile, TheCheckAnswersAsTheWriter) {
+    const ProcessDeadline deadline(60);
+    const uid_t nobody = 65534, someoneElse = 1;
+    TempFolder root;
+    const fs::perms open = fs::perms::all, closed = fs::perms::owner_read | fs::perms::owner_exec |
+                                                    fs::perms::group_read | fs::perms::group_exec |
+                                                    fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(root.path(), closed);
+    for (const char* folder : {"open/a-folder.png", "closed", "shared"}) fs::create_directories(root / folder);
+    writeTextFile(root / "a-file", "");
+    for (const char* file : {"open/read-only.png", "open/linked.png", "closed/writable.png"})
+        writeTextFile(root / file, "");
+    fs::permissions(root / "open/read-only.png", fs::perms::owner_read | fs::perms::others_read);
+    fs::permissions(root / "open/linked.png", open);
+    fs::permissions(root / "closed/writable.png", open);
+    const fs::path fifo = root / "open/fifo.mp4";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    fs::permissions(fifo, open);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // Links in a sticky folder that everyone may write: another user's (not
+    // the caller's, not the folder owner's) and the caller's own.
+    plantLink(root / "shared/planted.png", root / "open/linked.png", someoneElse);
+    plantLink(root / "shared/dangling.png", root / "open/made.png", someoneElse);
+    plantLink(root / "shared/own.png", root / "open/linked.png", nobody);
+    fs::permissions(root / "open", open);
+    fs::permissions(root / "closed", closed);
+    fs::permissions(root / "shared", open | fs::perms::sticky_bit);
+    const struct {
+        const char* name;
+        int answer;
+    } cases[] = {
+        {"open/new.png", 0},           {"missing/new.png", ENOENT},        {"a-file/new.png", ENOTDIR},
+        {"closed/new.png", EACCES},    {"closed/writable.png", 0},         {"open/read-only.png", EACCES},
+        {"open/fifo.mp4", 0},          {"open/a-folder.png", EISDIR},      {"shared/planted.png", EACCES},
+        {"shared/dangling.png", EACCES}, {"shared/own.png", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (root / c.name).string();
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(255);
+            int answers[2] = {replacementProblem(path), 0};
+            errno = 0;
+            answers[1] = writeNoise(path) ? 0 : errno;
+            _exit(write(ends[1], answers, sizeof answers) == sizeof answers ? 0 : 1);
+        }
+        close(ends[1]);
+        const std::string answers = readToEnd(ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_EQ(answers.size(), 2 * sizeof(int)) << c.name;
+        int check = 0, writer = 0;
+        std::memcpy(&check, answers.data(), sizeof check);
+        std::memcpy(&writer, answers.data() + sizeof check, sizeof writer);
+        EXPECT_EQ(check, c.answer) << c.name;
+        EXPECT_EQ(writer, c.answer) << c.name;
+    }
+    close(reader);
+    EXPECT_FALSE(fs::exists(root / "open/made.png"));
+    fs::permissions(root.path(), open);
+    fs::permissions(root / "closed", open);
+}
+
 // Targets that cannot be renamed over are written in place: a file mounted
 // over the name (EBUSY, as containers do), another user's writable file in a
 // sticky folder (EPERM), besides a writable file in a read-only folder. In

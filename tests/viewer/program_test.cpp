@@ -416,6 +416,41 @@ TEST(ViewerProgram, ShotsThatCannotBeWrittenWhole) {
     EXPECT_TRUE(fs::is_empty(inTheWay));
 }
 
+// A shot that cannot be written fails at start, before it draws (so without
+// a display it says so instead of "glfwInit failed"), in the words of the
+// failed write's line: a missing folder, also of a review shot, and another
+// user's link planted in a sticky folder that everyone may write, which the
+// writer would refuse to follow.
+TEST(ViewerProgram, ShotsThatCannotBeWrittenFailAtStart) {
+    TempFolder out;
+    struct Case {
+        std::string arguments, path;
+        int reason;
+    };
+    std::vector<Case> cases = {
+        {"--shot", (out / "nodir/x.png").string(), ENOENT},
+        {"--review-shot", (out / "nodir/r.png").string(), ENOENT},
+    };
+    if (geteuid() == 0) {  // giving a link away takes root
+        writeTextFile(out / "victim.png", "a picture");
+        fs::create_directory(out / "shared");
+        fs::permissions(out / "shared", fs::perms::all | fs::perms::sticky_bit);
+        fs::create_symlink(out / "victim.png", out / "shared/x.png");
+        ASSERT_EQ(lchown((out / "shared/x.png").c_str(), 65534, 65534), 0);
+        cases.push_back({"--shot", (out / "shared/x.png").string(), EACCES});
+    }
+    for (const Case& c : cases) {
+        std::string text, err;
+        EXPECT_EQ(runProgram("env -u DISPLAY " + VIEWER + " " + c.arguments + " " + c.path, 30, text, err), 1)
+            << c.path;
+        EXPECT_EQ(err, "[shot] could not write " + c.path + ": " + std::strerror(c.reason) + "\n") << c.path;
+        EXPECT_EQ(text, "") << c.path;
+    }
+    if (geteuid() == 0) {
+        EXPECT_EQ(readFile(out / "victim.png"), "a picture");
+    }
+}
+
 // Menu shots at 384x576, side by side: another selected row changes only the
 // rows, --disabled only the title's right end ("ALL OPTIONS").
 TEST(ViewerProgram, MenuShots) {
