@@ -273,6 +273,9 @@ void App::captureStep(float dt) {
         std::printf("[shot] %s  <- %s\n", terminalSafe(name).c_str(), renderer.current.description.c_str());
     } else {
         const int error = errno;
+        // A stop ended the wait for a FIFO's reader: the stop's report says
+        // that this shot was not taken.
+        if (error == EINTR && stopRequested()) return;
         std::fprintf(stderr, "[shot] could not write %s: %s\n", terminalSafe(name).c_str(), std::strerror(error));
         exitStatus = 1;
     }
@@ -345,6 +348,9 @@ void App::recordClipFrame() {
         // The clip's file is made here, under a name nobody else can take
         // first; ffmpeg writes over it.
         if (!startFileReplacement(options.clipPath, clipFile)) {
+            // A stop ended the wait for a FIFO's reader: the stop's report
+            // says that nothing was recorded.
+            if (errno == EINTR && stopRequested()) return;
             std::fprintf(stderr, "[clip] could not write %s: %s\n", terminalSafe(options.clipPath).c_str(),
                          std::strerror(errno));
             exitStatus = 1;

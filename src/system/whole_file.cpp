@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,8 @@
 #include <random>
 #include <string_view>
 #include <vector>
+
+#include "system/stop_signals.h"
 
 namespace {
 
@@ -23,6 +26,8 @@ constexpr int MAX_LINK_HOPS = 40;
 constexpr size_t MAX_KEPT_EXTENSION = 16;
 constexpr size_t RANDOM_LETTERS = 12;
 constexpr int NAME_TRIES = 100;
+// How long the open of a FIFO without a reader sleeps between its tries.
+constexpr long READER_WAIT_NS = 50'000'000;
 
 // Where the letters of temporary names come from when a test says so.
 std::string (*lettersForTests)() = nullptr;
@@ -212,6 +217,38 @@ bool createTemporary(FileReplacement& plan, const std::string& folder) {
     return false;
 }
 
+// Opens `name` for writing (`flags`) as a shell's "> name" opens it: a FIFO
+// waits for a reader, but not past a stop request (-1 with errno EINTR then).
+// The stop handler restarts an interrupted open, so a FIFO is tried without
+// waiting, and the tries sleep in between (a stop signal ends a sleep early).
+int openForWriting(const std::string& name, int flags) {
+    for (;;) {
+        const int fd = ::open(name.c_str(), flags | O_NONBLOCK);
+        if (fd >= 0) {
+            // Written as the shell writes: each write waits for room.
+            const int status = ::fcntl(fd, F_GETFL);
+            if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) return fd;
+            const int failure = errno;
+            ::close(fd);
+            errno = failure;
+            return -1;
+        }
+        // ENXIO: a FIFO without a reader, or a device without its hardware.
+        const int failure = errno;
+        struct stat info {};
+        if (failure != ENXIO || ::stat(name.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) {
+            errno = failure;
+            return -1;
+        }
+        if (stopRequested()) {
+            errno = EINTR;
+            return -1;
+        }
+        const timespec pause{0, READER_WAIT_NS};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 // The regular file `name` opened to be written in place, nothing of it
 // changed yet; -1 with errno otherwise. A link is not followed, and the open
 // never waits (for a FIFO put there meanwhile, or another program's lease).
@@ -314,7 +351,7 @@ bool startFileReplacement(const std::string& path, FileReplacement& plan, Specia
     if (!procName.empty()) {
         const int own = ownDescriptorOf(procName);
         plan.fd = own >= 0 ? ::fcntl(own, F_DUPFD_CLOEXEC, 0)
-                           : ::open(procName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                           : openForWriting(procName, O_WRONLY | O_APPEND | O_CLOEXEC);
         return plan.fd >= 0;
     }
     struct stat info {};
@@ -322,7 +359,7 @@ bool startFileReplacement(const std::string& path, FileReplacement& plan, Specia
     const bool regular = exists && S_ISREG(info.st_mode);
     // A device or a pipe: renaming over it would replace it.
     if (exists && !regular && !S_ISDIR(info.st_mode) && writtenInto) {
-        plan.fd = ::open(plan.target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        plan.fd = openForWriting(plan.target, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
         return plan.fd >= 0;
     }
     // A file its owner made read-only stays as it is, as with any tool.

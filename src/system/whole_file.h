@@ -38,7 +38,9 @@ enum class SpecialFiles {
 //   itself, in place, nothing of it changed yet;
 // - anything else that exists under the name: as `special` says; written
 //   into, through this process's own descriptor where the name is one of
-//   them, else appending to what a name in /proc stands for.
+//   them, else appending to what a name in /proc stands for. A FIFO is opened
+//   as a shell's "> name" opens it, waiting for a reader, but a stop request
+//   (stop_signals.h) ends the wait: false with errno EINTR.
 // Symbolic links are followed as the kernel follows them where it protects
 // shared folders, whatever the system's setting: a link in a sticky folder
 // that everyone may write is followed only when it is the caller's or the

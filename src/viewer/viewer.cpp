@@ -25,6 +25,11 @@ constexpr float SHOT_STEP = 1.0f / 60.0f;
 constexpr float MAX_FRAME_STEP = 0.1f;
 constexpr double REVIEW_FILL_LEAD = 1.5;  // the review board is filled this long before the shot
 
+// What a stop before the shot leaves: the shot not taken.
+void reportShotStopped(const std::string& shot) {
+    std::fprintf(stderr, "[shot] stopped: %s was not taken\n", terminalSafe(shot).c_str());
+}
+
 } // namespace
 
 int usualLevel(int section) {
@@ -152,8 +157,7 @@ bool ViewerState::frame(double now) {
     if (glfwWindowShouldClose(window)) return false;
     // A stop ends the loop; in a shot mode, the shot (which ends it) was not taken yet.
     if (stopRequested()) {
-        if (!interactive())
-            std::fprintf(stderr, "[shot] stopped: %s was not taken\n", terminalSafe(options.shot).c_str());
+        if (!interactive()) reportShotStopped(options.shot);
         return false;
     }
 
@@ -237,6 +241,11 @@ void ViewerState::showSendStatus() {
 void ViewerState::takeShot() {
     if (!renderer.saveScreenshot(options.shot)) {
         const int error = errno;
+        // A stop ended the wait for a FIFO's reader.
+        if (error == EINTR && stopRequested()) {
+            reportShotStopped(options.shot);
+            return;
+        }
         std::fprintf(stderr, "[shot] could not write %s: %s\n", terminalSafe(options.shot).c_str(),
                      std::strerror(error));
         exitStatus = 1;

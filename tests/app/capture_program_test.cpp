@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sndfile.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -607,6 +608,44 @@ TEST(CaptureProgram, ShortSongsAndUnwritableShots) {
     EXPECT_TRUE(fs::is_empty(out / "in-the-way00.png"));
     EXPECT_EQ(fileNamesIn(out.path()),
               (std::vector<std::string>{std::string(100, 'd'), "in-the-way00.png", "p00.png", "r.png"}));
+}
+
+// A stop while a shot or a clip waits for the reader of a FIFO at its name
+// (opened as a shell's "> name" opens it) ends the wait: the run says what was
+// not written and ends by the signal; the FIFO stays as it was. Each run is
+// stopped once it sleeps at the FIFO, after the line that comes before it.
+TEST(CaptureProgram, AStopEndsTheWaitForAFifosReader) {
+    TempFolder out;
+    const std::string review = (out / "review.png").string(), clip = (out / "clip.mp4").string();
+    const struct {
+        std::string arguments;
+        const char* before;  // a line printed before the output is written
+        std::string line;    // what the stop says
+    } cases[] = {
+        {"--review-shot " + review + " " + songs().a.string(), "[app] now playing: ",
+         "[shot] stopped: the review shot " + review + " was not taken\n"},
+        {"--clip-before 1 --clip-after 2 --clip " + clip + " " + songs().clicks.string(), "[clip] first drop at ",
+         "[clip] stopped before the recording began: " + clip + " not written\n"},
+    };
+    for (const std::string& fifo : {review, clip}) ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const auto& c : cases)
+        runs.push_back(std::make_unique<RunningProgram>("exec env " + RUN + SIZE + SCENE + c.arguments));
+    for (size_t k = 0; k < runs.size(); ++k) {
+        RunningProgram& run = *runs[k];
+        ASSERT_TRUE(run.waitForOutput(cases[k].before, PATIENCE)) << cases[k].arguments << "\n" << run.err();
+        ASSERT_TRUE(waitForSleepInOpenOrPause(run.id(), PATIENCE)) << cases[k].arguments << "\n" << run.err();
+        run.sendSignal(SIGINT, true);
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        RunningProgram& run = *runs[k];
+        // A run that kept waiting would end only at the deadline.
+        EXPECT_EQ(run.waitForExit(STOPPED_PATIENCE), -1) << cases[k].arguments;
+        EXPECT_EQ(run.endingSignal(), SIGINT) << cases[k].arguments << "\n" << run.err();
+        EXPECT_EQ(run.err(), cases[k].line) << cases[k].arguments;
+    }
+    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"clip.mp4", "review.png"}));
+    EXPECT_TRUE(fs::is_fifo(review) && fs::is_fifo(clip));
 }
 
 } // namespace

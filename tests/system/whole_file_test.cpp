@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include "own_mounts.h"
 #include "process_deadline.h"
 #include "sound_files.h"
+#include "system/stop_signals.h"
 #include "system/whole_file.h"
 
 namespace {
@@ -683,4 +685,44 @@ TEST(WholeFile, ACopyTakesOnlyItsOwnTemporary) {
     ASSERT_EQ(names.size(), 2u);
     EXPECT_TRUE(names[0].starts_with(".orv-")) << names[0];
     EXPECT_EQ(readFile(sticky / names[0]), "another file");
+}
+
+// A FIFO at the name is written as a shell's "> name" writes it: the write
+// waits for a reader, then writes everything, however little the pipe holds
+// at a time. A stop request ends the wait (and none begins after one): the
+// write fails with EINTR, and the program says that its picture was not taken.
+TEST(WholeFile, AFifoWaitsForItsReaderUntilAStop) {
+    const ProcessDeadline deadline(20);
+    TempFolder folder;
+    const fs::path fifo = folder / "shot.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string picture;
+    while (picture.size() < 1024 * 1024) picture += noise();  // far more than a pipe holds
+    const pid_t writer = fork();
+    if (writer == 0) _exit(replaceFileContents(fifo.string(), picture.data(), picture.size()) ? 0 : errno);
+    const int reader = open(fifo.c_str(), O_RDONLY);  // once the writer opened it
+    ASSERT_GE(reader, 0);
+    // The pipe full, so that the writer waits for room, before anything is read.
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    int held = 0, status = 0;
+    bool ended = false;
+    while (!ended && ioctl(reader, FIONREAD, &held) == 0 && held < capacity) {
+        ended = waitpid(writer, &status, WNOHANG) == writer;
+        usleep(1000);
+    }
+    const std::string received = readToEnd(reader);
+    if (!ended) waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(received == picture) << received.size() << " bytes";
+
+    // No reader comes: a stop ends the write.
+    const pid_t stopped = fork();
+    if (stopped == 0) {
+        requestStop(SIGINT);
+        _exit(writeNoise(fifo.string()) ? 0 : errno);
+    }
+    waitpid(stopped, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EINTR) << status;
+    EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"shot.png"});
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }

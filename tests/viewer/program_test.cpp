@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -449,6 +450,37 @@ TEST(ViewerProgram, ShotsThatCannotBeWrittenFailAtStart) {
     if (geteuid() == 0) {
         EXPECT_EQ(readFile(out / "victim.png"), "a picture");
     }
+}
+
+// A stop while a shot waits for the reader of a FIFO at its name (opened as a
+// shell's "> name" opens it) ends the wait: the viewer says that the shot was
+// not taken and ends by the signal; the FIFO stays as it was. Each run is
+// stopped once it sleeps at the FIFO, after its scene line.
+TEST(ViewerProgram, AStopEndsTheWaitForAFifosReader) {
+    TempFolder out;
+    const std::string shots[] = {(out / "shot.png").string(), (out / "review.png").string()};
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const std::string& shot : shots) {
+        ASSERT_EQ(mkfifo(shot.c_str(), 0600), 0);
+        const char* mode = shot == shots[0] ? " --shot " : " --review-shot ";
+        runs.push_back(
+            std::make_unique<RunningProgram>("exec " + VIEWER + " --size 64x36 --shot-after 0.2" + mode + shot));
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        RunningProgram& run = *runs[k];
+        ASSERT_TRUE(run.waitForOutput("[orvaview] ", 600)) << shots[k] << "\n" << run.err();
+        ASSERT_TRUE(waitForSleepInOpenOrPause(run.id(), 600)) << shots[k] << "\n" << run.err();
+        run.sendSignal(SIGINT, true);
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        // A viewer that kept waiting would end only at the deadline.
+        EXPECT_EQ(runs[k]->waitForExit(120), -1) << shots[k];
+        EXPECT_EQ(runs[k]->endingSignal(), SIGINT) << shots[k] << "\n" << runs[k]->err();
+        EXPECT_EQ(runs[k]->err(), "[shot] stopped: " + shots[k] + " was not taken\n") << shots[k];
+        EXPECT_EQ(runs[k]->out().find("[shot]"), std::string::npos) << runs[k]->out();
+    }
+    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"review.png", "shot.png"}));
+    EXPECT_TRUE(fs::is_fifo(shots[0]) && fs::is_fifo(shots[1]));
 }
 
 // Menu shots at 384x576, side by side: another selected row changes only the
