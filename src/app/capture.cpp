@@ -347,7 +347,7 @@ void App::recordClipFrame() {
         }
         // The clip's file is made here, under a name nobody else can take
         // first; ffmpeg writes over it.
-        if (!startFileReplacement(options.clipPath, clipFile)) {
+        if (!startFileReplacement(options.clipPath, clipFile, SpecialFiles::WrittenInto, Writer::AnotherProgram)) {
             // A stop ended the wait for a FIFO's reader: the stop's report
             // says that nothing was recorded.
             if (errno == EINTR && stopRequested()) return;
@@ -403,15 +403,19 @@ void App::finishClip() {
     // request too, and nothing was recorded.
     const bool encoderStopped = WIFSIGNALED(status) && isStopSignal(WTERMSIG(status));
     if (encoderStopped) requestStop(WTERMSIG(status));
-    // A regular file written in place (its folder takes no new file) is
-    // checked too; a device or a pipe cannot be looked at again.
+    // What ffmpeg wrote is checked when it is a regular file; a device or a
+    // pipe cannot be looked at again.
     const bool whole = status == 0 && (!clipFile.regular || clipIsWhole(writtenName(clipFile), clipFile.target));
     const bool wrote = finishFileReplacement(clipFile, whole);
+    const int error = errno;
     clearStopCleanup();
     // Nothing was recorded: the stop's report at shut-down says so.
     if (encoderStopped) return;
     captureFinished = true;
     const std::string path = terminalSafe(options.clipPath);
+    // A whole clip that could not take the name's place (a full disk, for
+    // one copied into a file in a read-only folder) says why.
+    if (whole && !wrote) std::fprintf(stderr, "[clip] could not write %s: %s\n", path.c_str(), std::strerror(error));
     std::printf("[clip] %s %s (%s)\n", wrote ? "wrote" : "FAILED", path.c_str(), renderer.current.description.c_str());
     if (!wrote) {
         exitStatus = 1;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "system/platform.h"
 #include "system/stop_signals.h"
 
 namespace {
@@ -341,7 +342,7 @@ void setBeforeCopyForTests(void (*hook)(const std::string& temporary)) {
     beforeCopyForTests = hook;
 }
 
-bool startFileReplacement(const std::string& path, FileReplacement& plan, SpecialFiles special) {
+bool startFileReplacement(const std::string& path, FileReplacement& plan, SpecialFiles special, Writer writer) {
     plan = FileReplacement{};
     const bool writtenInto = special == SpecialFiles::WrittenInto;
     std::string procName;
@@ -372,13 +373,26 @@ bool startFileReplacement(const std::string& path, FileReplacement& plan, Specia
     // A folder that takes no new file: a file in it that may be written is
     // written in place.
     const int failure = errno;
-    if (regular && (failure == EACCES || failure == EPERM || failure == EROFS)) {
-        plan.fd = openInPlace(plan.target);
-        plan.regular = plan.fd >= 0;
-        return plan.fd >= 0;
+    if (!regular || (failure != EACCES && failure != EPERM && failure != EROFS)) {
+        errno = failure;
+        return false;
     }
-    errno = failure;
-    return false;
+    plan.fd = openInPlace(plan.target);
+    if (plan.fd < 0) return false;
+    plan.regular = true;
+    if (writer == Writer::ThisProcess) return true;
+    // Another program would cut the old file to nothing before its first
+    // byte: it writes a file of its own elsewhere, copied in when finished.
+    ::close(plan.fd);
+    plan.fd = -1;
+    std::string elsewhere = temporaryDir().string();
+    if (!elsewhere.ends_with('/')) elsewhere += '/';
+    if (!createTemporary(plan, elsewhere)) {
+        plan.regular = false;
+        return false;
+    }
+    plan.copiedIn = true;
+    return true;
 }
 
 bool finishFileReplacement(FileReplacement& plan, bool written) {
@@ -396,7 +410,7 @@ bool finishFileReplacement(FileReplacement& plan, bool written) {
                 written = false;
                 failure = EEXIST;
             }
-            if (written && ::fchmod(plan.fd, static_cast<mode_t>(plan.mode)) != 0) {
+            if (written && !plan.copiedIn && ::fchmod(plan.fd, static_cast<mode_t>(plan.mode)) != 0) {
                 written = false;
                 failure = errno;
             }
@@ -408,20 +422,22 @@ bool finishFileReplacement(FileReplacement& plan, bool written) {
         plan.fd = -1;
     }
     if (!plan.temporary.empty()) {
-        const bool renamed = written && ::rename(plan.temporary.c_str(), plan.target.c_str()) == 0;
+        const bool renamed = written && !plan.copiedIn && ::rename(plan.temporary.c_str(), plan.target.c_str()) == 0;
         if (written && !renamed) {
             written = false;
-            failure = errno;
+            failure = plan.copiedIn ? 0 : errno;
             // A file mounted over the name (EBUSY) or another user's file in
-            // a sticky folder (EPERM) cannot be renamed over: it is written in
-            // place, as a shell's "> file" writes it.
-            if (failure == EBUSY || failure == EPERM) {
+            // a sticky folder (EPERM) cannot be renamed over, nor a target
+            // from a temporary file elsewhere: it is written in place, as a
+            // shell's "> file" writes it.
+            if (plan.copiedIn || failure == EBUSY || failure == EPERM) {
                 written = copyIntoTarget(plan, made, ours);
                 if (!written) failure = errno;
             }
         }
         if (!renamed && ours) ::unlink(plan.temporary.c_str());
         plan.temporary.clear();
+        plan.copiedIn = false;
     }
     errno = failure;
     return written;

@@ -14,6 +14,7 @@ struct FileReplacement {
     int fd = -1;            // open for writing: the temporary file, or the target itself when in place
     unsigned mode = 0;      // the permissions the temporary file gets when finished
     bool regular = false;   // what is written is a regular file that can be read back
+    bool copiedIn = false;  // the temporary file lies elsewhere: finished, its bytes are copied into the target
 };
 
 // The name the new content is written under: the temporary file's, else the target's.
@@ -30,12 +31,19 @@ enum class SpecialFiles {
                   // (a program's own file: a FIFO there must not make it wait)
 };
 
+// Who writes the new content: this process, through the plan's descriptor, or
+// another program that opens the written name itself and cuts it to nothing
+// first (ffmpeg's -y), which must never be the old file.
+enum class Writer { ThisProcess, AnotherProgram };
+
 // Opens what replacing `path` writes to, into `plan`:
 // - a regular file or a new name: a new file of mode 0600, created by this
 //   call alone (O_EXCL), in the same folder under a name of fixed length with
 //   an unpredictable part and the target's extension (".orv-k2x9q7m1b4z8.tmp.mp4");
 // - an existing regular file in a folder that may not be written: the file
-//   itself, in place, nothing of it changed yet;
+//   itself, in place, nothing of it changed yet; for another program, a new
+//   file as above in the system's temporary folder (platform.h), whose bytes
+//   are copied in place when finished;
 // - anything else that exists under the name: as `special` says; written
 //   into, through this process's own descriptor where the name is one of
 //   them, else appending to what a name in /proc stands for. A FIFO is opened
@@ -48,15 +56,16 @@ enum class SpecialFiles {
 // that the caller may not write is refused. False (errno telling why,
 // nothing left behind) when nothing could be opened.
 bool startFileReplacement(const std::string& path, FileReplacement& plan,
-                          SpecialFiles special = SpecialFiles::WrittenInto);
+                          SpecialFiles special = SpecialFiles::WrittenInto, Writer writer = Writer::ThisProcess);
 
 // Ends a replacement whose file was written (`written`) or not: closes the
 // descriptor (a failed close fails the write), gives the temporary file the
 // replaced file's permissions (a new file's: 0666 less the umask) and renames
 // it over the target, or removes it on failure. A target that cannot be
 // renamed over (a file mounted over the name, another user's file in a sticky
-// folder) gets the new bytes in place, as by replaceFileContents. True when
-// the target now holds the new file; errno tells why not.
+// folder), or whose temporary file lies elsewhere, gets the new bytes in
+// place, as by replaceFileContents. True when the target now holds the new
+// file; errno tells why not.
 bool finishFileReplacement(FileReplacement& plan, bool written);
 
 // Writes `size` bytes as the file `path` through startFileReplacement, every

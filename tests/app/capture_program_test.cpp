@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sndfile.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@
 #include "hostile_title.h"
 #include "demo/song_synth.h"
 #include "system/platform.h"
+#include "own_mounts.h"
 #include "program_runner.h"
 #include "sound_files.h"
 
@@ -646,6 +648,127 @@ TEST(CaptureProgram, AStopEndsTheWaitForAFifosReader) {
     }
     EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"clip.mp4", "review.png"}));
     EXPECT_TRUE(fs::is_fifo(review) && fs::is_fifo(clip));
+}
+
+// A clip whose old file may be written but whose folder takes no new file (a
+// read-only folder) is recorded in the system's temporary folder, in a file
+// of the user's alone, and copied in place:
+// - on a full disk the old clip stays byte for byte, and the run fails saying why;
+// - with room the old clip is replaced, the same file;
+// - stopped twice while the encoder hangs, the run ends at once, the old clip
+//   as it was.
+// Nothing stays in the temporary folders. The runs are nobody's (root may
+// write into any folder), on disks of their own.
+TEST(CaptureProgram, AClipWrittenInPlaceKeepsTheOldOneOnAFullDisk) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting and another user take root";
+    TempFolder outer;
+    fs::permissions(outer.path(), fs::perms::all);
+    // What nobody reads: the song, the display's key. The encoder notes the
+    // file it was given; the other one says it started, and hangs once its
+    // input ends.
+    fs::copy_file(songs().clicks, outer / "clicks.wav");
+    std::string display;
+    if (const char* key = std::getenv("XAUTHORITY")) {
+        fs::copy_file(key, outer / "xauthority");
+        display = "XAUTHORITY=" + (outer / "xauthority").string() + " ";
+    }
+    for (const char* file : {"clicks.wav", "xauthority"})
+        if (fs::exists(outer / file)) fs::permissions(outer / file, fs::perms::owner_all | fs::perms::others_read);
+    const fs::path encoder = outer / "encoder", hangs = outer / "hangs-at-the-end";
+    writeTextFile(encoder, "#!/bin/sh\nfor last; do :; done\nstat -c '%a %U %n' \"${last#file:}\" >> \"$0.seen\"\n"
+                           "exec ffmpeg \"$@\"\n");
+    writeTextFile(hangs, "#!/bin/sh\necho > \"$0.started\"\ncat >/dev/null\necho $$ > \"$0.pid\"\nexec sleep 600\n");
+    for (const fs::path& program : {encoder, hangs}) fs::permissions(program, fs::perms::all);
+    const struct {
+        const char* disk;
+        bool full;
+        fs::path encoder;
+        int status;  // -1: stopped
+    } cases[] = {
+        {"full", true, encoder, 1},
+        {"roomy", false, encoder, 0},
+        {"stopped", false, hangs, -1},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(outer / "tmp" / c.disk);
+        fs::permissions(outer / "tmp" / c.disk, fs::perms::all | fs::perms::sticky_bit);
+    }
+    const int answer = withOwnMounts([&] {
+        std::vector<std::unique_ptr<RunningProgram>> runs;
+        std::vector<ino_t> inodes;
+        for (const auto& c : cases) {
+            const fs::path disk = outer / c.disk, clip = disk / "read-only/old.mp4";
+            fs::create_directory(disk);
+            ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, c.full ? "size=256k,mode=0755" : "size=8m,mode=0755"),
+                      0)
+                << std::strerror(errno);
+            fs::create_directory(disk / "read-only");
+            writeTextFile(clip, "an older clip");
+            chmod(clip.c_str(), 0666);
+            chmod((disk / "read-only").c_str(), 0555);
+            if (c.full) fillDisk(disk);
+            struct stat was {};
+            ASSERT_EQ(stat(clip.c_str(), &was), 0);
+            inodes.push_back(was.st_ino);
+            runs.push_back(std::make_unique<RunningProgram>(
+                "exec setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=" +
+                (outer / "tmp" / c.disk).string() + " ORVALIS_FFMPEG=" + c.encoder.string() + " " + display + RUN +
+                SIZE + SCENE + (outer / "clicks.wav").string() + " --clip-before 1 --clip-after 2 --clip " +
+                clip.string()));
+        }
+        // The stopped run: a request once its encoder runs, a second one
+        // while the encoder hangs.
+        RunningProgram& stopped = *runs[2];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(PATIENCE);
+        for (const char* moment : {".started", ".pid"}) {
+            while (!readFile(hangs.string() + moment).ends_with('\n') && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(readFile(hangs.string() + moment).ends_with('\n')) << moment << "\n" << stopped.err();
+            stopped.sendSignal(moment == std::string(".started") ? SIGTERM : SIGINT, false);
+        }
+
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const auto& c = cases[k];
+            RunningProgram& run = *runs[k];
+            const fs::path clip = outer / c.disk / "read-only/old.mp4";
+            EXPECT_EQ(run.waitForExit(c.status < 0 ? STOPPED_PATIENCE : PATIENCE), c.status) << c.disk << run.err();
+            EXPECT_EQ(run.endingSignal(), c.status < 0 ? SIGINT : 0) << c.disk;
+            if (c.status == 0) {
+                EXPECT_EQ(linesStarting(run.out(), "[clip] wrote " + clip.string() + " (").size(), 1u) << run.out();
+                EXPECT_NEAR(std::stod("0" + probe(clip, "format=duration")), 3.0, 0.1);
+            } else {
+                EXPECT_EQ(readFile(clip), "an older clip") << c.disk;
+            }
+            struct stat is {};
+            ASSERT_EQ(stat(clip.c_str(), &is), 0);
+            EXPECT_EQ(is.st_ino, inodes[k]) << c.disk;
+            EXPECT_EQ(fileNamesIn(clip.parent_path()), std::vector<std::string>{"old.mp4"}) << c.disk;
+            EXPECT_TRUE(fs::is_empty(outer / "tmp" / c.disk)) << c.disk;
+        }
+        EXPECT_NE(runs[0]->err().find("[clip] could not write " + (outer / "full/read-only/old.mp4").string() + ": " +
+                                      std::strerror(ENOSPC) + "\n"),
+                  std::string::npos)
+            << runs[0]->err();
+        EXPECT_EQ(linesStarting(runs[0]->out(), "[clip] FAILED " + (outer / "full/read-only/old.mp4").string() + " (")
+                      .size(),
+                  1u)
+            << runs[0]->out();
+    });
+    if (answer == 2) GTEST_SKIP() << "no mount namespace of its own for this test";
+    EXPECT_EQ(answer, 0) << "see the failures above";
+    // Each encoder was given a file of nobody's alone, under a name of its own
+    // in the temporary folder; the hanging one ended with the run.
+    const std::string seen = readFile(encoder.string() + ".seen");
+    EXPECT_TRUE(std::regex_match(seen, std::regex("600 nobody " + (outer / "tmp").string() +
+                                                  "/(full|roomy)/\\.orv-[a-z0-9]{12}\\.tmp\\.mp4\n"
+                                                  "600 nobody " + (outer / "tmp").string() +
+                                                  "/(full|roomy)/\\.orv-[a-z0-9]{12}\\.tmp\\.mp4\n")))
+        << seen;
+    const pid_t hung = std::atoi(readFile(hangs.string() + ".pid").c_str());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (hung > 0 && processAlive(hung) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(hung > 0 && !processAlive(hung)) << hung;
 }
 
 } // namespace
