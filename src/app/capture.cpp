@@ -22,6 +22,7 @@
 #include "system/platform.h"
 #include "music/queries.h"
 #include "music/sections.h"
+#include "system/standard_output.h"
 #include "system/stop_signals.h"
 
 namespace {
@@ -269,8 +270,11 @@ void App::captureStep(float dt) {
         name = options.shotsPrefix + number;
     }
     if (renderer.saveScreenshot(name)) {
+        // Scripts read these lines: lost, the run fails.
+        errno = 0;
         if (options.reviewShot()) printReviewJson();
         std::printf("[shot] %s  <- %s\n", terminalSafe(name).c_str(), renderer.current.description.c_str());
+        if (!standardOutputArrived("[shot]")) exitStatus = 1;
     } else {
         const int error = errno;
         // A stop ended the wait for a FIFO's reader: the stop's report says
@@ -416,7 +420,10 @@ void App::finishClip() {
     // A whole clip that could not take the name's place (a full disk, for
     // one copied into a file in a read-only folder) says why.
     if (whole && !wrote) std::fprintf(stderr, "[clip] could not write %s: %s\n", path.c_str(), std::strerror(error));
+    errno = 0;
     std::printf("[clip] %s %s (%s)\n", wrote ? "wrote" : "FAILED", path.c_str(), renderer.current.description.c_str());
+    // Scripts read this line: lost, the run fails.
+    if (!standardOutputArrived("[clip]")) exitStatus = 1;
     if (!wrote) {
         exitStatus = 1;
     } else if (stopRequested()) {

@@ -14,6 +14,7 @@
 #include "music/ascii_title.h"
 #include "music/json_quote.h"
 #include "music/sections.h"
+#include "system/standard_output.h"
 #include "system/stop_signals.h"
 #include "system/whole_file.h"
 #include "viewer/options_file.h"
@@ -251,13 +252,15 @@ void ViewerState::takeShot() {
         exitStatus = 1;
         return;
     }
+    // Scripts read these lines: lost, the run fails.
+    errno = 0;
     std::printf("[shot] %s\n", terminalSafe(options.shot).c_str());
     if (reviewShot()) {
         std::printf("[review] {\"code\": %s, \"scene\": %s, \"level\": %d, \"section\": %s, \"bpm\": %.0f}\n",
                     jsonQuote(scene.code).c_str(), jsonQuote(scene.description).c_str(), level,
                     jsonQuote(sectionTypeName(static_cast<unsigned>(section))).c_str(), 120.0);
     }
-    std::fflush(stdout);
+    if (!standardOutputArrived("[shot]")) exitStatus = 1;
 }
 
 void ViewerState::shutDown() {

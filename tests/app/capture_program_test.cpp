@@ -771,4 +771,38 @@ TEST(CaptureProgram, AClipWrittenInPlaceKeepsTheOldOneOnAFullDisk) {
     EXPECT_TRUE(hung > 0 && !processAlive(hung)) << hung;
 }
 
+// Lines that scripts read lost on a full standard output (/dev/full): the run
+// ends with 1 and says why at the line that was lost, its picture or clip
+// written all the same; a run without such a line that lost others ends with
+// 1 too, though no reason was kept (each line was lost as it was printed).
+TEST(CaptureProgram, LinesLostOnAFullOutputFailTheRun) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    TempFolder out;
+    const std::string full = std::string(": ") + std::strerror(ENOSPC) + "\n";
+    const struct {
+        std::string arguments;
+        std::string line;
+        fs::path written;
+    } cases[] = {
+        {"--review-shot " + (out / "r.png").string() + " " + songs().a.string(),
+         "[shot] could not write to standard output" + full, out / "r.png"},
+        {"--shots " + (out / "s").string() + " 1 " + songs().a.string(),
+         "[shot] could not write to standard output" + full, out / "s00.png"},
+        {"--clip-before 1 --clip-after 2 --clip " + (out / "c.mp4").string() + " " + songs().clicks.string(),
+         "[clip] could not write to standard output" + full, out / "c.mp4"},
+        {"--shots " + (out / "z").string() + " 0 " + songs().a.string(),
+         "[app] could not write to standard output\n", ""},
+    };
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const auto& c : cases)
+        runs.push_back(std::make_unique<RunningProgram>(RUN + SIZE + SCENE + c.arguments + " >/dev/full"));
+    for (size_t k = 0; k < runs.size(); ++k) {
+        EXPECT_EQ(runs[k]->waitForExit(PATIENCE), 1) << cases[k].arguments << "\n" << runs[k]->err();
+        EXPECT_EQ(countOf(runs[k]->err(), cases[k].line), 1) << cases[k].arguments << "\n" << runs[k]->err();
+        if (!cases[k].written.empty()) {
+            EXPECT_GT(fs::file_size(cases[k].written), 0u) << cases[k].arguments;
+        }
+    }
+}
+
 } // namespace

@@ -483,6 +483,41 @@ TEST(ViewerProgram, AStopEndsTheWaitForAFifosReader) {
     EXPECT_TRUE(fs::is_fifo(shots[0]) && fs::is_fifo(shots[1]));
 }
 
+// Lines that scripts read lost on a full standard output (/dev/full): the run
+// ends with 1 and says why, its picture written all the same. A run whose shot
+// failed lost its scene line too, which its end says (no reason was kept:
+// the line was flushed, and lost, as it was printed); the usage text too.
+TEST(ViewerProgram, LinesLostOnAFullOutputFailTheRun) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    TempFolder out;
+    const std::string full = std::string(": ") + std::strerror(ENOSPC) + "\n";
+    const struct {
+        std::string arguments;
+        std::string err;
+        fs::path written;
+    } cases[] = {
+        {"--shot " + (out / "s.png").string(), "[shot] could not write to standard output" + full, out / "s.png"},
+        {"--review-shot " + (out / "r.png").string(), "[shot] could not write to standard output" + full,
+         out / "r.png"},
+        {"--shot /dev/full",
+         "[shot] could not write /dev/full" + full + "[orvaview] could not write to standard output\n", ""},
+    };
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const auto& c : cases)
+        runs.push_back(std::make_unique<RunningProgram>(VIEWER + " --size 64x36 --shot-after 0.2 " + c.arguments +
+                                                        " >/dev/full"));
+    for (size_t k = 0; k < runs.size(); ++k) {
+        EXPECT_EQ(runs[k]->waitForExit(600), 1) << cases[k].arguments;
+        EXPECT_EQ(runs[k]->err(), cases[k].err) << cases[k].arguments;
+        if (!cases[k].written.empty()) {
+            EXPECT_EQ(pngSize(cases[k].written), std::make_pair(64, 36)) << cases[k].arguments;
+        }
+    }
+    std::string text, err;
+    EXPECT_EQ(runProgram("env -u DISPLAY " + VIEWER + " --help >/dev/full", 30, text, err), 1);
+    EXPECT_EQ(err, "[orvaview] could not write to standard output" + full);
+}
+
 // Menu shots at 384x576, side by side: another selected row changes only the
 // rows, --disabled only the title's right end ("ALL OPTIONS").
 TEST(ViewerProgram, MenuShots) {
