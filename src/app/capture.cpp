@@ -1,9 +1,6 @@
 #include "app/capture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,6 +22,7 @@
 #include "system/platform.h"
 #include "music/queries.h"
 #include "music/sections.h"
+#include "system/standard_output.h"
 #include "system/stop_signals.h"
 
 namespace {
@@ -100,28 +98,12 @@ bool isCompleteMp4(const std::string& path) {
     return movie;
 }
 
-int outputProblem(const std::string& path) {
-    // A folder in the output's place is never replaced.
-    struct stat target {};
-    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return EISDIR;
-    // A file that may be written is written, in place when its folder takes no new file.
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
-    if (errno != ENOENT) return errno;
-    // No such file: its folder must take a new one.
-    const std::string parent = std::filesystem::path(path).parent_path().string();
-    const std::string folder = parent.empty() ? "." : parent;
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return errno;
-    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
 bool captureOutputsWritable(const Options& options) {
     if (options.interactive()) return true;
     const char* kind = options.clipMode() ? "[clip]" : "[shot]";
     std::string path = options.clipMode() ? options.clipPath : options.reviewShotPath;
     if (options.shotMode() && !options.reviewShot()) path = options.shotsPrefix + "00.png";
-    const int problem = outputProblem(path);
+    const int problem = replacementProblem(path);
     if (problem == 0) return true;
     std::fprintf(stderr, "%s could not write %s: %s\n", kind, terminalSafe(path).c_str(), std::strerror(problem));
     return false;
@@ -298,10 +280,16 @@ void App::captureStep(float dt) {
         name = options.shotsPrefix + number;
     }
     if (renderer.saveScreenshot(name)) {
+        // Scripts read these lines: lost, the run fails.
+        errno = 0;
         if (options.reviewShot()) printReviewJson();
         std::printf("[shot] %s  <- %s\n", terminalSafe(name).c_str(), renderer.current.description.c_str());
+        if (!standardOutputArrived("[shot]")) exitStatus = 1;
     } else {
         const int error = errno;
+        // A stop ended the wait for a FIFO's reader: the stop's report says
+        // that this shot was not taken.
+        if (error == EINTR && stopRequested()) return;
         std::fprintf(stderr, "[shot] could not write %s: %s\n", terminalSafe(name).c_str(), std::strerror(error));
         exitStatus = 1;
     }
@@ -373,7 +361,10 @@ void App::recordClipFrame() {
         }
         // The clip's file is made here, under a name nobody else can take
         // first; ffmpeg writes over it.
-        if (!startFileReplacement(options.clipPath, clipFile)) {
+        if (!startFileReplacement(options.clipPath, clipFile, SpecialFiles::WrittenInto, Writer::AnotherProgram)) {
+            // A stop ended the wait for a FIFO's reader: the stop's report
+            // says that nothing was recorded.
+            if (errno == EINTR && stopRequested()) return;
             std::fprintf(stderr, "[clip] could not write %s: %s\n", terminalSafe(options.clipPath).c_str(),
                          std::strerror(errno));
             exitStatus = 1;
@@ -430,17 +421,24 @@ void App::finishClip() {
     // request too, and nothing was recorded.
     const bool encoderStopped = WIFSIGNALED(status) && isStopSignal(WTERMSIG(status));
     if (encoderStopped) requestStop(WTERMSIG(status));
-    // A regular file written in place (its folder takes no new file) is
-    // checked too; a device or a pipe cannot be looked at again.
+    // What ffmpeg wrote is checked when it is a regular file; a device or a
+    // pipe cannot be looked at again.
     const bool whole = status == 0 && (!clipFile.regular || clipIsWhole(writtenName(clipFile), clipFile.target));
     const bool wrote = finishFileReplacement(clipFile, whole);
+    const int error = errno;
     clearStopCleanup();
     clearHardStopReport();
     // Nothing was recorded: the stop's report at shut-down says so.
     if (encoderStopped) return;
     captureFinished = true;
     const std::string path = terminalSafe(options.clipPath);
+    // A whole clip that could not take the name's place (a full disk, for
+    // one copied into a file in a read-only folder) says why.
+    if (whole && !wrote) std::fprintf(stderr, "[clip] could not write %s: %s\n", path.c_str(), std::strerror(error));
+    errno = 0;
     std::printf("[clip] %s %s (%s)\n", wrote ? "wrote" : "FAILED", path.c_str(), renderer.current.description.c_str());
+    // Scripts read this line: lost, the run fails.
+    if (!standardOutputArrived("[clip]")) exitStatus = 1;
     if (!wrote) {
         exitStatus = 1;
     } else if (stopRequested()) {

@@ -21,16 +21,10 @@ std::string clipCommand(const std::string& encoder, int width, int height, doubl
 // the index ("moov"), without which no player can read it.
 bool isCompleteMp4(const std::string& path);
 
-// Why a capture's output `path` could not be written, as an errno value; 0
-// when it can: the file exists, is no folder and may be written (the writer
-// writes it in place when its folder takes no new file), or there is none and
-// its folder exists, is a folder and takes a new file. Nothing is opened, so a
-// FIFO at the name does not block.
-int outputProblem(const std::string& path);
-
 // A capture run's check at start-up that its output (the clip, the first shot
-// of the prefix, the review shot) can be written: otherwise false, with the
-// reason on standard error in the words of the failed write's line.
+// of the prefix, the review shot) can be written, as the writer would answer
+// (replacementProblem): otherwise false, with the reason on standard error in
+// the words of the failed write's line.
 bool captureOutputsWritable(const Options& options);
 
 // Capture modes step the game by exactly this much per frame.

@@ -1,7 +1,9 @@
 // The game program: reads the command line, runs the one App and ends the
 // process at once, leaving background loads to die with it; the downloads and
 // listings it started end first, their folders removed. A run that was asked
-// to stop ends by that signal once it has cleaned up.
+// to stop ends by that signal once it has cleaned up; one whose standard
+// output was lost ends with 1.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +13,7 @@
 #include "app/options.h"
 #include "music/downloads.h"
 #include "system/platform.h"
+#include "system/standard_output.h"
 #include "system/stop_signals.h"
 
 namespace {
@@ -25,9 +28,9 @@ int main(int argc, char** argv) {
     CommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (command.help) {
         const std::string& usage = usageText();
+        errno = 0;
         std::fwrite(usage.data(), 1, usage.size(), stdout);
-        std::fflush(stdout);
-        return 0;
+        return standardOutputArrived("[app]") ? 0 : 1;
     }
     if (command.options.songs.empty()) command.options.songs.push_back(DEFAULT_PLAYLIST);
 
@@ -35,10 +38,11 @@ int main(int argc, char** argv) {
     catchStopSignals();
     // Never destroyed: the process ends below without running destructors.
     App* app = new App(std::move(command.options));
-    const int status = app->run();
+    int status = app->run();
     endChildGroups();
     waitForDownloadsToEnd(DOWNLOADS_END_SECONDS);
-    std::fflush(stdout);
+    errno = 0;
+    if (!standardOutputArrived("[app]")) status = 1;
     if (stopRequested()) endByStopSignal();
     std::_Exit(status);
 }

@@ -274,6 +274,12 @@ fs::path cachesDir() {
 #endif
 }
 
+fs::path temporaryDir() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir && fs::path(tmpdir).is_absolute()) return fs::path(tmpdir);
+    return fs::path("/tmp");
+}
+
 std::string findOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     if (!path) return std::string();

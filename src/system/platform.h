@@ -21,6 +21,10 @@ std::filesystem::path homeDir();
 // elsewhere XDG_CACHE_HOME when it is an absolute path, else HOME/.cache.
 std::filesystem::path cachesDir();
 
+// The system's folder for temporary files: TMPDIR when it is an absolute
+// path, else /tmp.
+std::filesystem::path temporaryDir();
+
 // The first regular file named `name` in a folder of PATH, or "" when none.
 std::string findOnPath(const std::string& name);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,9 @@
 #include <random>
 #include <string_view>
 #include <vector>
+
+#include "system/platform.h"
+#include "system/stop_signals.h"
 
 namespace {
 
@@ -23,9 +27,13 @@ constexpr int MAX_LINK_HOPS = 40;
 constexpr size_t MAX_KEPT_EXTENSION = 16;
 constexpr size_t RANDOM_LETTERS = 12;
 constexpr int NAME_TRIES = 100;
+// How long the open of a FIFO without a reader sleeps between its tries.
+constexpr long READER_WAIT_NS = 50'000'000;
 
 // Where the letters of temporary names come from when a test says so.
 std::string (*lettersForTests)() = nullptr;
+// What runs before a copy into the target when a test says so.
+void (*beforeCopyForTests)(const std::string& temporary) = nullptr;
 
 // Writes all bytes to `fd`; false on any error (a full disk, a file size limit).
 bool writeAll(int fd, const uint8_t* data, size_t size) {
@@ -183,13 +191,18 @@ int ownDescriptorOf(const std::string& procName) {
     return std::atoi(number.c_str());
 }
 
-// Creates a new file of mode 0600 beside `plan.target` under a name nobody
-// can know in advance, never one that exists already (a link planted there
-// included); false with errno when the folder takes none.
-bool createTemporary(FileReplacement& plan) {
-    const size_t slash = plan.target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : plan.target.substr(0, slash + 1);
-    const std::string base = plan.target.substr(folder.size());
+// The folder part of `name`, its last slash included ("" for none).
+std::string folderPart(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? "" : name.substr(0, slash + 1);
+}
+
+// Creates a new file of mode 0600 for `plan.target` in `folder` (a folder
+// part: "" or ending in '/') under a name nobody can know in advance, never
+// one that exists already (a link planted there included); false with errno
+// when the folder takes none.
+bool createTemporary(FileReplacement& plan, const std::string& folder) {
+    const std::string base = plan.target.substr(folderPart(plan.target).size());
     const size_t dot = base.rfind('.');
     std::string extension = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
     if (extension.size() > MAX_KEPT_EXTENSION) extension.clear();
@@ -203,6 +216,38 @@ bool createTemporary(FileReplacement& plan) {
         if (errno != EEXIST) return false;
     }
     return false;
+}
+
+// Opens `name` for writing (`flags`) as a shell's "> name" opens it: a FIFO
+// waits for a reader, but not past a stop request (-1 with errno EINTR then).
+// The stop handler restarts an interrupted open, so a FIFO is tried without
+// waiting, and the tries sleep in between (a stop signal ends a sleep early).
+int openForWriting(const std::string& name, int flags) {
+    for (;;) {
+        const int fd = ::open(name.c_str(), flags | O_NONBLOCK);
+        if (fd >= 0) {
+            // Written as the shell writes: each write waits for room.
+            const int status = ::fcntl(fd, F_GETFL);
+            if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) return fd;
+            const int failure = errno;
+            ::close(fd);
+            errno = failure;
+            return -1;
+        }
+        // ENXIO: a FIFO without a reader, or a device without its hardware.
+        const int failure = errno;
+        struct stat info {};
+        if (failure != ENXIO || ::stat(name.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) {
+            errno = failure;
+            return -1;
+        }
+        if (stopRequested()) {
+            errno = EINTR;
+            return -1;
+        }
+        const timespec pause{0, READER_WAIT_NS};
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 // The regular file `name` opened to be written in place, nothing of it
@@ -249,18 +294,21 @@ bool writeInPlace(int fd, const uint8_t* data, size_t size) {
 
 // For a target that cannot be renamed over: the finished temporary file's
 // bytes written into the target itself, as writeInPlace does. `made` is what
-// the temporary file was when it was closed.
-bool copyIntoTarget(const FileReplacement& plan, const struct stat& made) {
+// the temporary file was when it was closed; `ours` turns false when its name
+// holds something else now, which is neither copied nor to be removed.
+bool copyIntoTarget(const FileReplacement& plan, const struct stat& made, bool& ours) {
+    if (beforeCopyForTests != nullptr) beforeCopyForTests(plan.temporary);
     const int from = ::open(plan.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (from < 0) return false;
     struct stat info {};
-    bool copied = ::fstat(from, &info) == 0;
-    if (copied && (info.st_dev != made.st_dev || info.st_ino != made.st_ino)) {
-        copied = false;
-        errno = EEXIST;
+    ours = from >= 0 && ::fstat(from, &info) == 0 && info.st_dev == made.st_dev && info.st_ino == made.st_ino;
+    if (!ours) {
+        const int failure = from < 0 ? errno : EEXIST;
+        if (from >= 0) ::close(from);
+        errno = failure;
+        return false;
     }
-    const int to = copied ? openInPlace(plan.target) : -1;
-    copied = to >= 0 && secureSpace(to, static_cast<size_t>(info.st_size));
+    const int to = openInPlace(plan.target);
+    bool copied = to >= 0 && secureSpace(to, static_cast<size_t>(info.st_size));
     uint8_t buffer[65536];
     off_t total = 0;
     while (copied) {
@@ -290,7 +338,11 @@ void setTemporaryLettersForTests(std::string (*letters)()) {
     lettersForTests = letters;
 }
 
-bool startFileReplacement(const std::string& path, FileReplacement& plan, SpecialFiles special) {
+void setBeforeCopyForTests(void (*hook)(const std::string& temporary)) {
+    beforeCopyForTests = hook;
+}
+
+bool startFileReplacement(const std::string& path, FileReplacement& plan, SpecialFiles special, Writer writer) {
     plan = FileReplacement{};
     const bool writtenInto = special == SpecialFiles::WrittenInto;
     std::string procName;
@@ -300,7 +352,7 @@ bool startFileReplacement(const std::string& path, FileReplacement& plan, Specia
     if (!procName.empty()) {
         const int own = ownDescriptorOf(procName);
         plan.fd = own >= 0 ? ::fcntl(own, F_DUPFD_CLOEXEC, 0)
-                           : ::open(procName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                           : openForWriting(procName, O_WRONLY | O_APPEND | O_CLOEXEC);
         return plan.fd >= 0;
     }
     struct stat info {};
@@ -308,26 +360,39 @@ bool startFileReplacement(const std::string& path, FileReplacement& plan, Specia
     const bool regular = exists && S_ISREG(info.st_mode);
     // A device or a pipe: renaming over it would replace it.
     if (exists && !regular && !S_ISDIR(info.st_mode) && writtenInto) {
-        plan.fd = ::open(plan.target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        plan.fd = openForWriting(plan.target, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
         return plan.fd >= 0;
     }
     // A file its owner made read-only stays as it is, as with any tool.
     if (regular && ::faccessat(AT_FDCWD, plan.target.c_str(), W_OK, AT_EACCESS) != 0) return false;
     plan.mode = regular ? info.st_mode & 0777 : 0666 & ~currentUmask();
-    if (createTemporary(plan)) {
+    if (createTemporary(plan, folderPart(plan.target))) {
         plan.regular = true;
         return true;
     }
     // A folder that takes no new file: a file in it that may be written is
     // written in place.
     const int failure = errno;
-    if (regular && (failure == EACCES || failure == EPERM || failure == EROFS)) {
-        plan.fd = openInPlace(plan.target);
-        plan.regular = plan.fd >= 0;
-        return plan.fd >= 0;
+    if (!regular || (failure != EACCES && failure != EPERM && failure != EROFS)) {
+        errno = failure;
+        return false;
     }
-    errno = failure;
-    return false;
+    plan.fd = openInPlace(plan.target);
+    if (plan.fd < 0) return false;
+    plan.regular = true;
+    if (writer == Writer::ThisProcess) return true;
+    // Another program would cut the old file to nothing before its first
+    // byte: it writes a file of its own elsewhere, copied in when finished.
+    ::close(plan.fd);
+    plan.fd = -1;
+    std::string elsewhere = temporaryDir().string();
+    if (!elsewhere.ends_with('/')) elsewhere += '/';
+    if (!createTemporary(plan, elsewhere)) {
+        plan.regular = false;
+        return false;
+    }
+    plan.copiedIn = true;
+    return true;
 }
 
 bool finishFileReplacement(FileReplacement& plan, bool written) {
@@ -345,7 +410,7 @@ bool finishFileReplacement(FileReplacement& plan, bool written) {
                 written = false;
                 failure = EEXIST;
             }
-            if (written && ::fchmod(plan.fd, static_cast<mode_t>(plan.mode)) != 0) {
+            if (written && !plan.copiedIn && ::fchmod(plan.fd, static_cast<mode_t>(plan.mode)) != 0) {
                 written = false;
                 failure = errno;
             }
@@ -357,20 +422,22 @@ bool finishFileReplacement(FileReplacement& plan, bool written) {
         plan.fd = -1;
     }
     if (!plan.temporary.empty()) {
-        const bool renamed = written && ::rename(plan.temporary.c_str(), plan.target.c_str()) == 0;
+        const bool renamed = written && !plan.copiedIn && ::rename(plan.temporary.c_str(), plan.target.c_str()) == 0;
         if (written && !renamed) {
             written = false;
-            failure = errno;
+            failure = plan.copiedIn ? 0 : errno;
             // A file mounted over the name (EBUSY) or another user's file in
-            // a sticky folder (EPERM) cannot be renamed over: it is written in
-            // place, as a shell's "> file" writes it.
-            if (failure == EBUSY || failure == EPERM) {
-                written = copyIntoTarget(plan, made);
+            // a sticky folder (EPERM) cannot be renamed over, nor a target
+            // from a temporary file elsewhere: it is written in place, as a
+            // shell's "> file" writes it.
+            if (plan.copiedIn || failure == EBUSY || failure == EPERM) {
+                written = copyIntoTarget(plan, made, ours);
                 if (!written) failure = errno;
             }
         }
         if (!renamed && ours) ::unlink(plan.temporary.c_str());
         plan.temporary.clear();
+        plan.copiedIn = false;
     }
     errno = failure;
     return written;
@@ -382,4 +449,33 @@ bool replaceFileContents(const std::string& path, const void* data, size_t size,
     const auto* bytes = static_cast<const uint8_t*>(data);
     const bool inPlace = plan.temporary.empty() && plan.regular;
     return finishFileReplacement(plan, inPlace ? writeInPlace(plan.fd, bytes, size) : writeAll(plan.fd, bytes, size));
+}
+
+int replacementProblem(const std::string& path) {
+    std::string real, procName;
+    if (!resolveName(path, true, real, procName)) return errno;
+    // /dev/stdout and its kind: this process's own descriptor must be open
+    // for writing; another's is opened through /proc.
+    if (!procName.empty()) {
+        const int own = ownDescriptorOf(procName);
+        if (own < 0) return ::faccessat(AT_FDCWD, procName.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+        const int flags = ::fcntl(own, F_GETFL);
+        if (flags == -1) return errno;
+        return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
+    }
+    struct stat info {};
+    if (::lstat(real.c_str(), &info) == 0) {
+        // A folder in the name's place is never replaced; any other file that
+        // may be written is, in place when its folder takes no new file.
+        if (S_ISDIR(info.st_mode)) return EISDIR;
+        return ::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    }
+    if (errno != ENOENT) return errno;
+    // No such file: its folder must take a new one.
+    const std::string part = folderPart(real);
+    const std::string folder =
+        part.empty() ? std::string(".") : part.size() == 1 ? part : part.substr(0, part.size() - 1);
+    if (::stat(folder.c_str(), &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }

@@ -1,10 +1,12 @@
 // The scene viewer program: reads the command line, then runs one ViewerState
 // with the source root compiled into this program.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "system/standard_output.h"
 #include "system/stop_signals.h"
 #include "viewer/options_file.h"
 #include "viewer/viewer.h"
@@ -20,9 +22,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    errno = 0;
     std::fputs(command.out.c_str(), stdout);
     std::fputs(command.err.c_str(), stderr);
-    if (command.exitStatus >= 0) return command.exitStatus;
+    if (command.exitStatus >= 0) return standardOutputArrived("[orvaview]") ? command.exitStatus : 1;
 
     // Ctrl-C, SIGTERM, SIGHUP and a closed output end the run as the window's
     // close button does: a picture or the options file being written is
@@ -35,7 +38,9 @@ int main(int argc, char** argv) {
     viewer.sendWaitSeconds = ORV_SEND_WAIT_SECONDS;
 #endif
     const int status = viewer.run();
-    std::fflush(stdout);
+    // A run whose lines were lost ends with 1.
+    errno = 0;
+    const bool arrived = standardOutputArrived("[orvaview]");
     if (stopRequested()) endByStopSignal();
-    return status;
+    return arrived ? status : 1;
 }

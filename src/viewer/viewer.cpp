@@ -14,7 +14,9 @@
 #include "music/ascii_title.h"
 #include "music/json_quote.h"
 #include "music/sections.h"
+#include "system/standard_output.h"
 #include "system/stop_signals.h"
+#include "system/whole_file.h"
 #include "viewer/options_file.h"
 #include "viewer/viewer_input.h"
 
@@ -23,6 +25,11 @@ namespace {
 constexpr float SHOT_STEP = 1.0f / 60.0f;
 constexpr float MAX_FRAME_STEP = 0.1f;
 constexpr double REVIEW_FILL_LEAD = 1.5;  // the review board is filled this long before the shot
+
+// What a stop before the shot leaves: the shot not taken.
+void reportShotStopped(const std::string& shot) {
+    std::fprintf(stderr, "[shot] stopped: %s was not taken\n", terminalSafe(shot).c_str());
+}
 
 } // namespace
 
@@ -61,6 +68,14 @@ int ViewerState::run() {
 int ViewerState::startUp() {
     // Shot modes are repeatable.
     rng.seed(interactive() ? freshSeed() : 1);
+    // A shot that could not be written fails before it renders.
+    if (!interactive()) {
+        if (const int problem = replacementProblem(options.shot); problem != 0) {
+            std::fprintf(stderr, "[shot] could not write %s: %s\n", terminalSafe(options.shot).c_str(),
+                         std::strerror(problem));
+            return 1;
+        }
+    }
 
     // A size no window can have fails like a window that cannot be made,
     // before GLFW sees it (the X server would refuse it only late).
@@ -143,8 +158,7 @@ bool ViewerState::frame(double now) {
     if (glfwWindowShouldClose(window)) return false;
     // A stop ends the loop; in a shot mode, the shot (which ends it) was not taken yet.
     if (stopRequested()) {
-        if (!interactive())
-            std::fprintf(stderr, "[shot] stopped: %s was not taken\n", terminalSafe(options.shot).c_str());
+        if (!interactive()) reportShotStopped(options.shot);
         return false;
     }
 
@@ -228,18 +242,25 @@ void ViewerState::showSendStatus() {
 void ViewerState::takeShot() {
     if (!renderer.saveScreenshot(options.shot)) {
         const int error = errno;
+        // A stop ended the wait for a FIFO's reader.
+        if (error == EINTR && stopRequested()) {
+            reportShotStopped(options.shot);
+            return;
+        }
         std::fprintf(stderr, "[shot] could not write %s: %s\n", terminalSafe(options.shot).c_str(),
                      std::strerror(error));
         exitStatus = 1;
         return;
     }
+    // Scripts read these lines: lost, the run fails.
+    errno = 0;
     std::printf("[shot] %s\n", terminalSafe(options.shot).c_str());
     if (reviewShot()) {
         std::printf("[review] {\"code\": %s, \"scene\": %s, \"level\": %d, \"section\": %s, \"bpm\": %.0f}\n",
                     jsonQuote(scene.code).c_str(), jsonQuote(scene.description).c_str(), level,
                     jsonQuote(sectionTypeName(static_cast<unsigned>(section))).c_str(), 120.0);
     }
-    std::fflush(stdout);
+    if (!standardOutputArrived("[shot]")) exitStatus = 1;
 }
 
 void ViewerState::shutDown() {

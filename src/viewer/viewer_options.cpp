@@ -11,6 +11,7 @@
 
 #include "game/scene_code.h"
 #include "game/scene_generator.h"
+#include "system/standard_output.h"
 #include "system/terminal_text.h"
 #include "music/sections.h"
 
@@ -147,6 +148,5 @@ int writeRandomSceneCodes(std::FILE* out, int n) {
     }
     // The last codes are still buffered: a full disk or a closed descriptor
     // may show only when they are written.
-    if (std::fflush(out) == 0 && !std::ferror(out)) return 0;
-    return errno != 0 ? errno : EIO;
+    return flushError(out);
 }

@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <sndfile.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +31,7 @@
 #include "hostile_title.h"
 #include "demo/song_synth.h"
 #include "system/platform.h"
+#include "own_mounts.h"
 #include "program_runner.h"
 #include "sound_files.h"
 
@@ -644,13 +647,14 @@ TEST(CaptureProgram, RunsThatCannotCapture) {
 // song or draws a frame, with the reason in the words of the failed write's
 // line: a missing folder (the name printed with what would act on a terminal
 // as '?'), a file where the folder should be, a missing folder of a review
-// shot.
+// shot, a planted link that the writer would refuse.
 TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
     TempFolder out;
     writeTextFile(out / "a-file", "");
-    const struct {
+    struct Case {
         std::string arguments, line;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"--clip " + (out / "clips/first.mp4").string(),
          "[clip] could not write " + (out / "clips/first.mp4").string() + ": No such file or directory\n"},
         {"--shots " + shellQuote("/nonexistent-folder/" + HOSTILE_TITLE) + " 1",
@@ -660,6 +664,16 @@ TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
         {"--review-shot " + (out / "shots/r.png").string(),
          "[shot] could not write " + (out / "shots/r.png").string() + ": No such file or directory\n"},
     };
+    // Another user's link planted in a sticky folder that everyone may write,
+    // which the writer refuses to follow (giving a link away takes root).
+    if (geteuid() == 0) {
+        fs::create_directory(out / "shared");
+        fs::permissions(out / "shared", fs::perms::all | fs::perms::sticky_bit);
+        fs::create_symlink(out / "a-file", out / "shared/r.png");
+        ASSERT_EQ(lchown((out / "shared/r.png").c_str(), 65534, 65534), 0);
+        cases.push_back({"--review-shot " + (out / "shared/r.png").string(),
+                         "[shot] could not write " + (out / "shared/r.png").string() + ": Permission denied\n"});
+    }
     for (const auto& c : cases) {
         std::string text, err;
         EXPECT_EQ(runProgram(RUN + SIZE + c.arguments + " " + songs().a.string(), PATIENCE, text, err), 1)
@@ -667,7 +681,8 @@ TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
         EXPECT_EQ(err, c.line) << c.arguments;
         EXPECT_TRUE(linesStarting(text, "[app] ").empty()) << text;
     }
-    EXPECT_EQ(fileNamesIn(out.path()), std::vector<std::string>{"a-file"});
+    EXPECT_EQ(readFile(out / "a-file"), "");
+    EXPECT_EQ(fileNamesIn(out.path()).front(), "a-file");
 }
 
 // Songs shorter than the 12 s lead-in: each capture mode takes its picture
@@ -707,6 +722,199 @@ TEST(CaptureProgram, ShortSongsAndUnwritableShots) {
     EXPECT_TRUE(fs::is_empty(out / "in-the-way00.png"));
     EXPECT_EQ(fileNamesIn(out.path()),
               (std::vector<std::string>{std::string(100, 'd'), "in-the-way00.png", "p00.png", "r.png"}));
+}
+
+// A stop while a shot or a clip waits for the reader of a FIFO at its name
+// (opened as a shell's "> name" opens it) ends the wait: the run says what was
+// not written and ends by the signal; the FIFO stays as it was. Each run is
+// stopped once it sleeps at the FIFO, after the line that comes before it.
+TEST(CaptureProgram, AStopEndsTheWaitForAFifosReader) {
+    TempFolder out;
+    const std::string review = (out / "review.png").string(), clip = (out / "clip.mp4").string();
+    const struct {
+        std::string arguments;
+        const char* before;  // a line printed before the output is written
+        std::string line;    // what the stop says
+    } cases[] = {
+        {"--review-shot " + review + " " + songs().a.string(), "[app] now playing: ",
+         "[shot] stopped: the review shot " + review + " was not taken\n"},
+        {"--clip-before 1 --clip-after 2 --clip " + clip + " " + songs().clicks.string(), "[clip] first drop at ",
+         "[clip] stopped before the recording began: " + clip + " not written\n"},
+    };
+    for (const std::string& fifo : {review, clip}) ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const auto& c : cases)
+        runs.push_back(std::make_unique<RunningProgram>("exec env " + RUN + SIZE + SCENE + c.arguments));
+    for (size_t k = 0; k < runs.size(); ++k) {
+        RunningProgram& run = *runs[k];
+        ASSERT_TRUE(run.waitForOutput(cases[k].before, PATIENCE)) << cases[k].arguments << "\n" << run.err();
+        ASSERT_TRUE(waitForSleepInOpenOrPause(run.id(), PATIENCE)) << cases[k].arguments << "\n" << run.err();
+        run.sendSignal(SIGINT, true);
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        RunningProgram& run = *runs[k];
+        // A run that kept waiting would end only at the deadline.
+        EXPECT_EQ(run.waitForExit(STOPPED_PATIENCE), -1) << cases[k].arguments;
+        EXPECT_EQ(run.endingSignal(), SIGINT) << cases[k].arguments << "\n" << run.err();
+        EXPECT_EQ(run.err(), cases[k].line) << cases[k].arguments;
+    }
+    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"clip.mp4", "review.png"}));
+    EXPECT_TRUE(fs::is_fifo(review) && fs::is_fifo(clip));
+}
+
+// A clip whose old file may be written but whose folder takes no new file (a
+// read-only folder) is recorded in the system's temporary folder, in a file
+// of the user's alone, and copied in place:
+// - on a full disk the old clip stays byte for byte, and the run fails saying why;
+// - with room the old clip is replaced, the same file;
+// - stopped twice while the encoder hangs, the run ends at once, the old clip
+//   as it was.
+// Nothing stays in the temporary folders. The runs are nobody's (root may
+// write into any folder), on disks of their own.
+TEST(CaptureProgram, AClipWrittenInPlaceKeepsTheOldOneOnAFullDisk) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting and another user take root";
+    TempFolder outer;
+    fs::permissions(outer.path(), fs::perms::all);
+    // What nobody reads: the song, the display's key. The encoder notes the
+    // file it was given; the other one says it started, and hangs once its
+    // input ends.
+    fs::copy_file(songs().clicks, outer / "clicks.wav");
+    std::string display;
+    if (const char* key = std::getenv("XAUTHORITY")) {
+        fs::copy_file(key, outer / "xauthority");
+        display = "XAUTHORITY=" + (outer / "xauthority").string() + " ";
+    }
+    for (const char* file : {"clicks.wav", "xauthority"})
+        if (fs::exists(outer / file)) fs::permissions(outer / file, fs::perms::owner_all | fs::perms::others_read);
+    const fs::path encoder = outer / "encoder", hangs = outer / "hangs-at-the-end";
+    writeTextFile(encoder, "#!/bin/sh\nfor last; do :; done\nstat -c '%a %U %n' \"${last#file:}\" >> \"$0.seen\"\n"
+                           "exec ffmpeg \"$@\"\n");
+    writeTextFile(hangs, "#!/bin/sh\necho > \"$0.started\"\ncat >/dev/null\necho $$ > \"$0.pid\"\nexec sleep 600\n");
+    for (const fs::path& program : {encoder, hangs}) fs::permissions(program, fs::perms::all);
+    const struct {
+        const char* disk;
+        bool full;
+        fs::path encoder;
+        int status;  // -1: stopped
+    } cases[] = {
+        {"full", true, encoder, 1},
+        {"roomy", false, encoder, 0},
+        {"stopped", false, hangs, -1},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(outer / "tmp" / c.disk);
+        fs::permissions(outer / "tmp" / c.disk, fs::perms::all | fs::perms::sticky_bit);
+    }
+    const int answer = withOwnMounts([&] {
+        std::vector<std::unique_ptr<RunningProgram>> runs;
+        std::vector<ino_t> inodes;
+        for (const auto& c : cases) {
+            const fs::path disk = outer / c.disk, clip = disk / "read-only/old.mp4";
+            fs::create_directory(disk);
+            ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, c.full ? "size=256k,mode=0755" : "size=8m,mode=0755"),
+                      0)
+                << std::strerror(errno);
+            fs::create_directory(disk / "read-only");
+            writeTextFile(clip, "an older clip");
+            chmod(clip.c_str(), 0666);
+            chmod((disk / "read-only").c_str(), 0555);
+            if (c.full) fillDisk(disk);
+            struct stat was {};
+            ASSERT_EQ(stat(clip.c_str(), &was), 0);
+            inodes.push_back(was.st_ino);
+            runs.push_back(std::make_unique<RunningProgram>(
+                "exec setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=" +
+                (outer / "tmp" / c.disk).string() + " ORVALIS_FFMPEG=" + c.encoder.string() + " " + display + RUN +
+                SIZE + SCENE + (outer / "clicks.wav").string() + " --clip-before 1 --clip-after 2 --clip " +
+                clip.string()));
+        }
+        // The stopped run: a request once its encoder runs, a second one
+        // while the encoder hangs.
+        RunningProgram& stopped = *runs[2];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(PATIENCE);
+        for (const char* moment : {".started", ".pid"}) {
+            while (!readFile(hangs.string() + moment).ends_with('\n') && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(readFile(hangs.string() + moment).ends_with('\n')) << moment << "\n" << stopped.err();
+            stopped.sendSignal(moment == std::string(".started") ? SIGTERM : SIGINT, false);
+        }
+
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const auto& c = cases[k];
+            RunningProgram& run = *runs[k];
+            const fs::path clip = outer / c.disk / "read-only/old.mp4";
+            EXPECT_EQ(run.waitForExit(c.status < 0 ? STOPPED_PATIENCE : PATIENCE), c.status) << c.disk << run.err();
+            EXPECT_EQ(run.endingSignal(), c.status < 0 ? SIGINT : 0) << c.disk;
+            if (c.status == 0) {
+                EXPECT_EQ(linesStarting(run.out(), "[clip] wrote " + clip.string() + " (").size(), 1u) << run.out();
+                EXPECT_NEAR(std::stod("0" + probe(clip, "format=duration")), 3.0, 0.1);
+            } else {
+                EXPECT_EQ(readFile(clip), "an older clip") << c.disk;
+            }
+            struct stat is {};
+            ASSERT_EQ(stat(clip.c_str(), &is), 0);
+            EXPECT_EQ(is.st_ino, inodes[k]) << c.disk;
+            EXPECT_EQ(fileNamesIn(clip.parent_path()), std::vector<std::string>{"old.mp4"}) << c.disk;
+            EXPECT_TRUE(fs::is_empty(outer / "tmp" / c.disk)) << c.disk;
+        }
+        EXPECT_NE(runs[0]->err().find("[clip] could not write " + (outer / "full/read-only/old.mp4").string() + ": " +
+                                      std::strerror(ENOSPC) + "\n"),
+                  std::string::npos)
+            << runs[0]->err();
+        EXPECT_EQ(linesStarting(runs[0]->out(), "[clip] FAILED " + (outer / "full/read-only/old.mp4").string() + " (")
+                      .size(),
+                  1u)
+            << runs[0]->out();
+    });
+    if (answer == 2) GTEST_SKIP() << "no mount namespace of its own for this test";
+    EXPECT_EQ(answer, 0) << "see the failures above";
+    // Each encoder was given a file of nobody's alone, under a name of its own
+    // in the temporary folder; the hanging one ended with the run.
+    const std::string seen = readFile(encoder.string() + ".seen");
+    EXPECT_TRUE(std::regex_match(seen, std::regex("600 nobody " + (outer / "tmp").string() +
+                                                  "/(full|roomy)/\\.orv-[a-z0-9]{12}\\.tmp\\.mp4\n"
+                                                  "600 nobody " + (outer / "tmp").string() +
+                                                  "/(full|roomy)/\\.orv-[a-z0-9]{12}\\.tmp\\.mp4\n")))
+        << seen;
+    const pid_t hung = std::atoi(readFile(hangs.string() + ".pid").c_str());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (hung > 0 && processAlive(hung) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(hung > 0 && !processAlive(hung)) << hung;
+}
+
+// Lines that scripts read lost on a full standard output (/dev/full): the run
+// ends with 1 and says why at the line that was lost, its picture or clip
+// written all the same; a run without such a line that lost others ends with
+// 1 too, though no reason was kept (each line was lost as it was printed).
+TEST(CaptureProgram, LinesLostOnAFullOutputFailTheRun) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    TempFolder out;
+    const std::string full = std::string(": ") + std::strerror(ENOSPC) + "\n";
+    const struct {
+        std::string arguments;
+        std::string line;
+        fs::path written;
+    } cases[] = {
+        {"--review-shot " + (out / "r.png").string() + " " + songs().a.string(),
+         "[shot] could not write to standard output" + full, out / "r.png"},
+        {"--shots " + (out / "s").string() + " 1 " + songs().a.string(),
+         "[shot] could not write to standard output" + full, out / "s00.png"},
+        {"--clip-before 1 --clip-after 2 --clip " + (out / "c.mp4").string() + " " + songs().clicks.string(),
+         "[clip] could not write to standard output" + full, out / "c.mp4"},
+        {"--shots " + (out / "z").string() + " 0 " + songs().a.string(),
+         "[app] could not write to standard output\n", ""},
+    };
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const auto& c : cases)
+        runs.push_back(std::make_unique<RunningProgram>(RUN + SIZE + SCENE + c.arguments + " >/dev/full"));
+    for (size_t k = 0; k < runs.size(); ++k) {
+        EXPECT_EQ(runs[k]->waitForExit(PATIENCE), 1) << cases[k].arguments << "\n" << runs[k]->err();
+        EXPECT_EQ(countOf(runs[k]->err(), cases[k].line), 1) << cases[k].arguments << "\n" << runs[k]->err();
+        if (!cases[k].written.empty()) {
+            EXPECT_GT(fs::file_size(cases[k].written), 0u) << cases[k].arguments;
+        }
+    }
 }
 
 } // namespace

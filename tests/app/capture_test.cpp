@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -143,53 +138,6 @@ TEST(ClipCheck, CompleteMp4sHoldTheirIndexAndRunWholeToTheEnd) {
         EXPECT_EQ(isCompleteMp4(path.string()), c.complete) << c.what;
     }
     EXPECT_FALSE(isCompleteMp4((folder / "missing.mp4").string()));
-}
-
-// The start-up check of a capture's output answers as the writer would,
-// asked as an ordinary user (nobody, when the tests run as root, who may
-// write anything): a new file needs a folder that takes one; a file that may
-// be written is written in place in a read-only folder; a read-only file is
-// refused. Nothing is opened, so a FIFO at the name does not block.
-TEST(CaptureOutputs, TheStartUpCheckAnswersAsTheWriter) {
-    namespace fs = std::filesystem;
-    TempFolder root;
-    const fs::perms open = fs::perms::all, closed = fs::perms::owner_read | fs::perms::owner_exec |
-                                                    fs::perms::group_read | fs::perms::group_exec |
-                                                    fs::perms::others_read | fs::perms::others_exec;
-    fs::permissions(root.path(), closed);
-    fs::create_directories(root / "open");
-    fs::create_directories(root / "closed");
-    fs::create_directories(root / "open/a-folder.png");
-    writeTextFile(root / "a-file", "");
-    writeTextFile(root / "open/read-only.png", "");
-    writeTextFile(root / "closed/writable.png", "");
-    fs::permissions(root / "open/read-only.png", fs::perms::owner_read | fs::perms::others_read);
-    fs::permissions(root / "closed/writable.png", fs::perms::all);
-    ASSERT_EQ(mkfifo((root / "open/fifo.mp4").c_str(), 0600), 0);
-    fs::permissions(root / "open/fifo.mp4", fs::perms::all);
-    fs::permissions(root / "open", open);
-    fs::permissions(root / "closed", closed);
-    const struct {
-        const char* name;
-        int answer;
-    } cases[] = {
-        {"open/new.png", 0},           {"missing/new.png", ENOENT},     {"a-file/new.png", ENOTDIR},
-        {"closed/new.png", EACCES},    {"closed/writable.png", 0},      {"open/read-only.png", EACCES},
-        {"open/fifo.mp4", 0},          {"open/a-folder.png", EISDIR},
-    };
-    for (const auto& c : cases) {
-        const std::string path = (root / c.name).string();
-        const pid_t child = fork();
-        if (child == 0) {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
-            _exit(outputProblem(path));
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.answer) << c.name;
-    }
-    fs::permissions(root.path(), open);
-    fs::permissions(root / "closed", open);
 }
 
 TEST(MadeUpClear, FourBottomRows) {

@@ -1,6 +1,7 @@
 #include "program_runner.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,41 @@ int countOf(const std::string& text, const std::string& needle) {
     int n = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
     return n;
+}
+
+namespace {
+
+// True while the main thread of `pid` sleeps as waitForSleepInOpenOrPause waits for.
+bool sleepsInOpenOrPause(pid_t pid) {
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    // Asleep, not waiting for the disk ("S" after the name in parentheses).
+    const std::string stat = readFile(task + "/stat");
+    const size_t name = stat.rfind(") ");
+    if (name == std::string::npos || stat.compare(name + 2, 1, "S") != 0) return false;
+    // The system call it sleeps in comes first ("running" while it runs).
+    long call = -1;
+    std::istringstream(readFile(task + "/syscall")) >> call;
+    for (const long sleeper : {long{SYS_openat}, long{SYS_clock_nanosleep},
+#if defined(SYS_open)
+                               long{SYS_open},
+#endif
+#if defined(SYS_nanosleep)
+                               long{SYS_nanosleep},
+#endif
+         })
+        if (call == sleeper) return true;
+    return false;
+}
+
+} // namespace
+
+bool waitForSleepInOpenOrPause(pid_t pid, double seconds) {
+    const auto deadline = after(seconds);
+    while (!sleepsInOpenOrPause(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 std::pair<int, int> pngSize(const std::filesystem::path& path) {

@@ -54,5 +54,11 @@ int runProgram(const std::string& command, double seconds, std::string& out, std
 // Counts the occurrences of `needle` in `text`.
 int countOf(const std::string& text, const std::string& needle);
 
+// Waits until the main thread of the process `pid` sleeps in an open or a
+// nanosleep: where a program waits for a FIFO's reader, blocked in the open
+// or pausing between tries (a program drawing frames does neither). False
+// after `seconds`.
+bool waitForSleepInOpenOrPause(pid_t pid, double seconds);
+
 // Width and height from a PNG file's header; (0, 0) when there is none.
 std::pair<int, int> pngSize(const std::filesystem::path& path);

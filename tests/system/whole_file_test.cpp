@@ -5,8 +5,8 @@
 // the older file.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,12 +19,14 @@
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "system/whole_file.h"
+#include "own_mounts.h"
+#include "process_deadline.h"
 #include "sound_files.h"
+#include "system/stop_signals.h"
+#include "system/whole_file.h"
 
 namespace {
 
@@ -247,7 +249,8 @@ void plantLink(const fs::path& link, const fs::path& target, uid_t owner) {
 // when it is the caller's or the folder owner's, at every link on the way, as
 // the kernel does where it protects such folders: another user's link planted
 // there is refused with EACCES and what it leads to stays as it was (a
-// dangling one makes no file). Elsewhere anybody's link is followed.
+// dangling one makes no file). Elsewhere anybody's link is followed, in a
+// sticky folder that only its owner and group may write too.
 TEST(WholeFile, LinksInSharedFoldersAreFollowedAsTheKernelAllows) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user takes root";
     const uid_t nobody = 65534;
@@ -265,12 +268,14 @@ TEST(WholeFile, LinksInSharedFoldersAreFollowedAsTheKernelAllows) {
         {"the caller's link in a shared folder", "shared/own", "victim", 0},
         {"nobody's link in nobody's shared folder", "nobodys/by-nobody", "victim", 0},
         {"nobody's link in a folder that is not sticky", "open/by-nobody", "victim", 0},
+        {"nobody's link in a sticky folder not everyone may write", "group/by-nobody", "victim", 0},
     };
     for (const Case& c : cases) {
         TempFolder outer;
         const fs::path root = outer.path();
-        for (const char* folder : {"shared", "nobodys", "open", "folder"}) fs::create_directory(root / folder);
+        for (const char* folder : {"shared", "nobodys", "open", "group", "folder"}) fs::create_directory(root / folder);
         chmod((root / "shared").c_str(), 01777);
+        chmod((root / "group").c_str(), 01775);
         chmod((root / "nobodys").c_str(), 01777);
         ASSERT_EQ(chown((root / "nobodys").c_str(), nobody, nobody), 0);
         chmod((root / "open").c_str(), 0777);
@@ -282,6 +287,7 @@ TEST(WholeFile, LinksInSharedFoldersAreFollowedAsTheKernelAllows) {
         plantLink(root / "shared/own", root / "victim", 0);
         plantLink(root / "nobodys/by-nobody", root / "victim", nobody);
         plantLink(root / "open/by-nobody", root / "victim", nobody);
+        plantLink(root / "group/by-nobody", root / "victim", nobody);
 
         errno = 0;
         EXPECT_EQ(writeNoise((root / c.written).string()) ? 0 : errno, c.answer) << c.what;
@@ -479,36 +485,79 @@ TEST(WholeFile, PermissionsAreTheUsersOwn) {
     }
 }
 
-namespace {
-
-// Runs `body` in a child process with mounts of its own (a private mount
-// namespace), so that what it mounts goes with it. The child prints its failed
-// expectations; its answer: 0 when it had none, 1 when it had, 2 when the
-// system gives it no mounts of its own.
-int withOwnMounts(const std::function<void()>& body) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(2);
-        body();
-        std::fflush(stdout);
-        _exit(testing::Test::HasFailure() ? 1 : 0);
+// The check at start-up answers as the writer will, asked as an ordinary user
+// (nobody, when the tests run as root, who may write anything), the writer's
+// own answer beside it: a new file needs a folder that takes one; a file that
+// may be written is written in place in a read-only folder; a read-only file
+// and a folder in the name's place are refused; links are followed by the
+// writer's rules (another user's, planted in a sticky folder everyone may
+// write, is refused). Nothing is opened, so a FIFO at the name does not block
+// the check (a reader here lets the writer in).
+TEST(WholeFile, TheCheckAnswersAsTheWriter) {
+    const ProcessDeadline deadline(60);
+    const uid_t nobody = 65534, someoneElse = 1;
+    TempFolder root;
+    const fs::perms open = fs::perms::all, closed = fs::perms::owner_read | fs::perms::owner_exec |
+                                                    fs::perms::group_read | fs::perms::group_exec |
+                                                    fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(root.path(), closed);
+    for (const char* folder : {"open/a-folder.png", "closed", "shared"}) fs::create_directories(root / folder);
+    writeTextFile(root / "a-file", "");
+    for (const char* file : {"open/read-only.png", "open/linked.png", "closed/writable.png"})
+        writeTextFile(root / file, "");
+    fs::permissions(root / "open/read-only.png", fs::perms::owner_read | fs::perms::others_read);
+    fs::permissions(root / "open/linked.png", open);
+    fs::permissions(root / "closed/writable.png", open);
+    const fs::path fifo = root / "open/fifo.mp4";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    fs::permissions(fifo, open);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // Links in a sticky folder that everyone may write: another user's (not
+    // the caller's, not the folder owner's) and the caller's own.
+    plantLink(root / "shared/planted.png", root / "open/linked.png", someoneElse);
+    plantLink(root / "shared/dangling.png", root / "open/made.png", someoneElse);
+    plantLink(root / "shared/own.png", root / "open/linked.png", nobody);
+    fs::permissions(root / "open", open);
+    fs::permissions(root / "closed", closed);
+    fs::permissions(root / "shared", open | fs::perms::sticky_bit);
+    const struct {
+        const char* name;
+        int answer;
+    } cases[] = {
+        {"open/new.png", 0},           {"missing/new.png", ENOENT},        {"a-file/new.png", ENOTDIR},
+        {"closed/new.png", EACCES},    {"closed/writable.png", 0},         {"open/read-only.png", EACCES},
+        {"open/fifo.mp4", 0},          {"open/a-folder.png", EISDIR},      {"shared/planted.png", EACCES},
+        {"shared/dangling.png", EACCES}, {"shared/own.png", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (root / c.name).string();
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(255);
+            int answers[2] = {replacementProblem(path), 0};
+            errno = 0;
+            answers[1] = writeNoise(path) ? 0 : errno;
+            _exit(write(ends[1], answers, sizeof answers) == sizeof answers ? 0 : 1);
+        }
+        close(ends[1]);
+        const std::string answers = readToEnd(ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_EQ(answers.size(), 2 * sizeof(int)) << c.name;
+        int check = 0, writer = 0;
+        std::memcpy(&check, answers.data(), sizeof check);
+        std::memcpy(&writer, answers.data() + sizeof check, sizeof writer);
+        EXPECT_EQ(check, c.answer) << c.name;
+        EXPECT_EQ(writer, c.answer) << c.name;
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    close(reader);
+    EXPECT_FALSE(fs::exists(root / "open/made.png"));
+    fs::permissions(root.path(), open);
+    fs::permissions(root / "closed", open);
 }
-
-// Fills the file system that holds `folder` with a file in it.
-void fillDisk(const fs::path& folder) {
-    const int fd = open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const std::string block(4096, 'f');
-    while (write(fd, block.data(), block.size()) > 0) {
-    }
-    close(fd);
-}
-
-} // namespace
 
 // Targets that cannot be renamed over are written in place: a file mounted
 // over the name (EBUSY, as containers do), another user's writable file in a
@@ -577,3 +626,103 @@ TEST(WholeFile, WhatCannotBeRenamedOverIsWrittenInPlace) {
     EXPECT_EQ(answer, 0) << "see the failures above";
 }
 
+
+// A reservation that fails part way gives back what it got: on a file system
+// that keeps the growth of a failed reservation (ext2, unlike tmpfs), a file
+// written in place (nobody's, in a read-only folder) on a disk with some room
+// left, but less than the new bytes need, keeps its old length and bytes.
+TEST(WholeFile, AFailedReservationGivesBackWhatItGot) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting takes root";
+    const ProcessDeadline deadline(60);
+    TempFolder outer;
+    fs::permissions(outer.path(), fs::perms::all);
+    const int answer = withOwnMounts([&] {
+        const fs::path disk = outer / "disk";
+        mountExt2(outer / "disk.img", disk, 1024);
+        fs::create_directories(disk / "read-only");
+        writeTextFile(disk / "read-only/shot.png", "an older picture");
+        chmod((disk / "read-only/shot.png").c_str(), 0666);
+        chmod((disk / "read-only").c_str(), 0555);
+        // Three blocks of 1 KB left: less than the new picture's 12 KB.
+        fillDisk(disk);
+        fs::resize_file(disk / "filler", fs::file_size(disk / "filler") - 3 * 1024);
+        EXPECT_EQ(asOrdinaryUser([](const fs::path& folder) { return writeNoise((folder / "shot.png").string()); },
+                                 disk / "read-only"),
+                  ENOSPC);
+        const std::string kept = readFile(disk / "read-only/shot.png");
+        EXPECT_TRUE(kept == "an older picture") << kept.size() << " bytes";  // no dump of what grew
+        EXPECT_EQ(fileNamesIn(disk / "read-only"), std::vector<std::string>{"shot.png"});
+    });
+    if (answer == 2) GTEST_SKIP() << "no mount namespace of its own for this test";
+    if (answer == 3) GTEST_SKIP() << "no ext2 file system of its own for this test (see the line above)";
+    EXPECT_EQ(answer, 0) << "see the failures above";
+}
+
+// The copy into a target that a rename cannot replace (another user's file in
+// a sticky folder) reads the temporary file only while it is still the
+// writer's own: one put at its name after it was finished is neither copied
+// nor removed, and the write fails with the target as it was.
+TEST(WholeFile, ACopyTakesOnlyItsOwnTemporary) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's file takes root";
+    const ProcessDeadline deadline(20);
+    TempFolder outer;
+    fs::permissions(outer.path(), fs::perms::all);
+    const fs::path sticky = outer / "sticky";
+    fs::create_directory(sticky);
+    chmod(sticky.c_str(), 01777);
+    writeTextFile(sticky / "shot.png", "root's picture");
+    chmod((sticky / "shot.png").c_str(), 0666);
+    setBeforeCopyForTests([](const std::string& temporary) {
+        writeTextFile(temporary + ".other", "another file");
+        fs::rename(temporary + ".other", temporary);
+    });
+    const int answer =
+        asOrdinaryUser([](const fs::path& folder) { return writeNoise((folder / "shot.png").string()); }, sticky);
+    setBeforeCopyForTests(nullptr);
+    EXPECT_EQ(answer, EEXIST);
+    EXPECT_EQ(readFile(sticky / "shot.png"), "root's picture");
+    const std::vector<std::string> names = fileNamesIn(sticky);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[0].starts_with(".orv-")) << names[0];
+    EXPECT_EQ(readFile(sticky / names[0]), "another file");
+}
+
+// A FIFO at the name is written as a shell's "> name" writes it: the write
+// waits for a reader, then writes everything, however little the pipe holds
+// at a time. A stop request ends the wait (and none begins after one): the
+// write fails with EINTR, and the program says that its picture was not taken.
+TEST(WholeFile, AFifoWaitsForItsReaderUntilAStop) {
+    const ProcessDeadline deadline(20);
+    TempFolder folder;
+    const fs::path fifo = folder / "shot.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string picture;
+    while (picture.size() < 1024 * 1024) picture += noise();  // far more than a pipe holds
+    const pid_t writer = fork();
+    if (writer == 0) _exit(replaceFileContents(fifo.string(), picture.data(), picture.size()) ? 0 : errno);
+    const int reader = open(fifo.c_str(), O_RDONLY);  // once the writer opened it
+    ASSERT_GE(reader, 0);
+    // The pipe full, so that the writer waits for room, before anything is read.
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    int held = 0, status = 0;
+    bool ended = false;
+    while (!ended && ioctl(reader, FIONREAD, &held) == 0 && held < capacity) {
+        ended = waitpid(writer, &status, WNOHANG) == writer;
+        usleep(1000);
+    }
+    const std::string received = readToEnd(reader);
+    if (!ended) waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(received == picture) << received.size() << " bytes";
+
+    // No reader comes: a stop ends the write.
+    const pid_t stopped = fork();
+    if (stopped == 0) {
+        requestStop(SIGINT);
+        _exit(writeNoise(fifo.string()) ? 0 : errno);
+    }
+    waitpid(stopped, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EINTR) << status;
+    EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"shot.png"});
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -415,6 +416,107 @@ TEST(ViewerProgram, ShotsThatCannotBeWrittenWhole) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::is_empty(inTheWay));
+}
+
+// A shot that cannot be written fails at start, before it draws (so without
+// a display it says so instead of "glfwInit failed"), in the words of the
+// failed write's line: a missing folder, also of a review shot, and another
+// user's link planted in a sticky folder that everyone may write, which the
+// writer would refuse to follow.
+TEST(ViewerProgram, ShotsThatCannotBeWrittenFailAtStart) {
+    TempFolder out;
+    struct Case {
+        std::string arguments, path;
+        int reason;
+    };
+    std::vector<Case> cases = {
+        {"--shot", (out / "nodir/x.png").string(), ENOENT},
+        {"--review-shot", (out / "nodir/r.png").string(), ENOENT},
+    };
+    if (geteuid() == 0) {  // giving a link away takes root
+        writeTextFile(out / "victim.png", "a picture");
+        fs::create_directory(out / "shared");
+        fs::permissions(out / "shared", fs::perms::all | fs::perms::sticky_bit);
+        fs::create_symlink(out / "victim.png", out / "shared/x.png");
+        ASSERT_EQ(lchown((out / "shared/x.png").c_str(), 65534, 65534), 0);
+        cases.push_back({"--shot", (out / "shared/x.png").string(), EACCES});
+    }
+    for (const Case& c : cases) {
+        std::string text, err;
+        EXPECT_EQ(runProgram("env -u DISPLAY " + VIEWER + " " + c.arguments + " " + c.path, 30, text, err), 1)
+            << c.path;
+        EXPECT_EQ(err, "[shot] could not write " + c.path + ": " + std::strerror(c.reason) + "\n") << c.path;
+        EXPECT_EQ(text, "") << c.path;
+    }
+    if (geteuid() == 0) {
+        EXPECT_EQ(readFile(out / "victim.png"), "a picture");
+    }
+}
+
+// A stop while a shot waits for the reader of a FIFO at its name (opened as a
+// shell's "> name" opens it) ends the wait: the viewer says that the shot was
+// not taken and ends by the signal; the FIFO stays as it was. Each run is
+// stopped once it sleeps at the FIFO, after its scene line.
+TEST(ViewerProgram, AStopEndsTheWaitForAFifosReader) {
+    TempFolder out;
+    const std::string shots[] = {(out / "shot.png").string(), (out / "review.png").string()};
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const std::string& shot : shots) {
+        ASSERT_EQ(mkfifo(shot.c_str(), 0600), 0);
+        const char* mode = shot == shots[0] ? " --shot " : " --review-shot ";
+        runs.push_back(
+            std::make_unique<RunningProgram>("exec " + VIEWER + " --size 64x36 --shot-after 0.2" + mode + shot));
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        RunningProgram& run = *runs[k];
+        ASSERT_TRUE(run.waitForOutput("[orvaview] ", 600)) << shots[k] << "\n" << run.err();
+        ASSERT_TRUE(waitForSleepInOpenOrPause(run.id(), 600)) << shots[k] << "\n" << run.err();
+        run.sendSignal(SIGINT, true);
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        // A viewer that kept waiting would end only at the deadline.
+        EXPECT_EQ(runs[k]->waitForExit(120), -1) << shots[k];
+        EXPECT_EQ(runs[k]->endingSignal(), SIGINT) << shots[k] << "\n" << runs[k]->err();
+        EXPECT_EQ(runs[k]->err(), "[shot] stopped: " + shots[k] + " was not taken\n") << shots[k];
+        EXPECT_EQ(runs[k]->out().find("[shot]"), std::string::npos) << runs[k]->out();
+    }
+    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"review.png", "shot.png"}));
+    EXPECT_TRUE(fs::is_fifo(shots[0]) && fs::is_fifo(shots[1]));
+}
+
+// Lines that scripts read lost on a full standard output (/dev/full): the run
+// ends with 1 and says why, its picture written all the same. A run whose shot
+// failed lost its scene line too, which its end says (no reason was kept:
+// the line was flushed, and lost, as it was printed); the usage text too.
+TEST(ViewerProgram, LinesLostOnAFullOutputFailTheRun) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    TempFolder out;
+    const std::string full = std::string(": ") + std::strerror(ENOSPC) + "\n";
+    const struct {
+        std::string arguments;
+        std::string err;
+        fs::path written;
+    } cases[] = {
+        {"--shot " + (out / "s.png").string(), "[shot] could not write to standard output" + full, out / "s.png"},
+        {"--review-shot " + (out / "r.png").string(), "[shot] could not write to standard output" + full,
+         out / "r.png"},
+        {"--shot /dev/full",
+         "[shot] could not write /dev/full" + full + "[orvaview] could not write to standard output\n", ""},
+    };
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const auto& c : cases)
+        runs.push_back(std::make_unique<RunningProgram>(VIEWER + " --size 64x36 --shot-after 0.2 " + c.arguments +
+                                                        " >/dev/full"));
+    for (size_t k = 0; k < runs.size(); ++k) {
+        EXPECT_EQ(runs[k]->waitForExit(600), 1) << cases[k].arguments;
+        EXPECT_EQ(runs[k]->err(), cases[k].err) << cases[k].arguments;
+        if (!cases[k].written.empty()) {
+            EXPECT_EQ(pngSize(cases[k].written), std::make_pair(64, 36)) << cases[k].arguments;
+        }
+    }
+    std::string text, err;
+    EXPECT_EQ(runProgram("env -u DISPLAY " + VIEWER + " --help >/dev/full", 30, text, err), 1);
+    EXPECT_EQ(err, "[orvaview] could not write to standard output" + full);
 }
 
 // Menu shots at 384x576, side by side: another selected row changes only the

@@ -1,0 +1,22 @@
+#include "system/standard_output.h"
+
+#include <cerrno>
+#include <cstring>
+
+int flushError(std::FILE* stream) {
+    if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+bool standardOutputArrived(const char* kind) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    // A line lost earlier may have left no reason (line-buffered output is
+    // written, and dropped, line by line).
+    if (errno != 0) {
+        std::fprintf(stderr, "%s could not write to standard output: %s\n", kind, std::strerror(errno));
+    } else {
+        std::fprintf(stderr, "%s could not write to standard output\n", kind);
+    }
+    std::clearerr(stdout);
+    return false;
+}

@@ -1,0 +1,18 @@
+// Lines for scripts on standard output (shot, review and clip lines, scene
+// codes): whether they arrived, and saying so when they did not, so that a
+// run whose lines were lost (a full disk, a closed descriptor) does not end
+// as if they had been read.
+#pragma once
+
+#include <cstdio>
+
+// Flushes `stream`: 0 when all that was written to it arrived, else why not:
+// errno as the failed write left it (set errno to 0 before writing to keep
+// it), EIO when no reason was kept.
+int flushError(std::FILE* stream);
+
+// Flushes standard output: true when all written to it arrived; otherwise
+// false, with "KIND could not write to standard output: REASON" on standard
+// error (the reason kept as by flushError, left out when none was).
+// The loss is told once: the stream's error is cleared.
+bool standardOutputArrived(const char* kind);
