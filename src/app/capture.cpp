@@ -371,19 +371,22 @@ void App::recordClipFrame() {
             captureFinished = true;
             return;
         }
+        // From here a hard stop ends the encoder (an added group), removes
+        // the unfinished file and says so.
+        setStopCleanup(clipFile.temporary);
+        setHardStopReport(hardStopReport(options.clipPath, clipFile));
         const double length = options.clipBefore + options.clipAfter;
         clipEncoder = writeProcess(clipCommand(encoder, width, height, clipStart + currentTrack->leadTrimmed, length,
                                                currentTrack->path, writtenName(clipFile)));
         if (clipEncoder.input == nullptr) {
             std::fprintf(stderr, "[clip] could not start ffmpeg\n");
             finishFileReplacement(clipFile, false);
+            clearStopCleanup();
+            clearHardStopReport();
             exitStatus = 1;
             captureFinished = true;
             return;
         }
-        // A hard stop ends the encoder, removes its unfinished file and says so.
-        setStopCleanup(clipEncoder.group, clipFile.temporary);
-        setHardStopReport(hardStopReport(options.clipPath, clipFile));
     }
     // Rows come bottom first: the first `height` rows, `width` pixels of each.
     bool written = true;
@@ -416,6 +419,9 @@ bool clipIsWhole(const std::string& written, const std::string& asked) {
 
 void App::finishClip() {
     const int status = closeProcess(clipEncoder);
+    // The clip takes its place and is reported whole before a hard stop
+    // ends the run: its report would otherwise say that nothing was recorded.
+    const HardStopHold hold;
     // A stop signal that ended the encoder reached it as it started, while it
     // was still in this program's process group: the signal is this run's stop
     // request too, and nothing was recorded.

@@ -388,13 +388,16 @@ WritingProcess writeProcess(const std::string& command) {
         return process;
     }
     process.group = pid;
+    process.slot = addChildGroup(pid, GroupEnd::AtHardStop);
     return process;
 }
 
 int closeProcess(WritingProcess& process) {
     // The last bytes go to a command that may have ended.
     const HeldPipeSignal held;
-    return closeAndWait(process.input, process.group, -1);
+    const int status = closeAndWait(process.input, process.group, process.slot);
+    process.slot = -1;
+    return status;
 }
 
 HeldPipeSignal::HeldPipeSignal() {

@@ -79,11 +79,12 @@ int closeProcess(ReadingProcess& process);
 struct WritingProcess {
     FILE* input = nullptr;  // null when the command could not be started
     pid_t group = -1;       // its process id, which is also its process group's
+    int slot = -1;          // its place among the groups a hard stop ends
 };
 
 // Starts `command` with a pipe to its standard input; it ends when the pipe
 // is closed. A stop request leaves it to the caller (the clip's encoder
-// finishes the clip).
+// finishes the clip); a hard stop or endChildGroups ends it.
 WritingProcess writeProcess(const std::string& command);
 
 // Closes the pipe to a command from writeProcess, waits for it and returns

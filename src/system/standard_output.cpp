@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system/stop_signals.h"
+
 int flushError(std::FILE* stream) {
     if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
     return errno != 0 ? errno : EIO;
@@ -10,6 +12,12 @@ int flushError(std::FILE* stream) {
 
 bool standardOutputArrived(const char* kind) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    // The reader left (`orvalis ... | head`): the run stops by SIGPIPE, and
+    // nobody waits for the lines.
+    if (outputClosed()) {
+        std::clearerr(stdout);
+        return false;
+    }
     // A line lost earlier may have left no reason (line-buffered output is
     // written, and dropped, line by line).
     if (errno != 0) {

@@ -13,6 +13,7 @@ int flushError(std::FILE* stream);
 
 // Flushes standard output: true when all written to it arrived; otherwise
 // false, with "KIND could not write to standard output: REASON" on standard
-// error (the reason kept as by flushError, left out when none was).
+// error (the reason kept as by flushError, left out when none was; nothing
+// said when the output's reader left, which stops the run).
 // The loss is told once: the stream's error is cleared.
 bool standardOutputArrived(const char* kind);

@@ -35,8 +35,10 @@ std::atomic<bool> allGroupsEnded{false};  // every group: a hard stop or the pro
 std::atomic<pid_t> childGroups[MAX_CHILD_GROUPS];  // 0: a free slot
 std::atomic<bool> lastingGroups[MAX_CHILD_GROUPS];  // the slot's group ends at a hard stop only
 std::atomic<bool> cleanupArmed{false};
-pid_t cleanupGroup = -1;
 char cleanupFile[PATH_MAX + 1] = {};
+std::atomic<int> hardStopHolds{0};    // writes over old files under way
+std::atomic<int> heldHardStop{0};     // the signal of a hard stop that waits for them
+std::atomic<bool> pipeSignalled{false};  // SIGPIPE came: an output's reader left
 std::atomic<long long> clockForTests{-1};  // negative: the system's clock
 std::atomic<bool> reportArmed{false};
 char report[PATH_MAX + 512] = {};
@@ -76,11 +78,9 @@ bool recordFirstRequest(int signal, long long now) {
 // file, says what the stop left and ends the process by `signal`.
 [[noreturn]] void stopHard(int signal) {
     requestState.store(SECOND_CAME);
-    if (cleanupArmed.load()) {
-        if (cleanupGroup > 0) ::kill(-cleanupGroup, SIGKILL);
-        if (cleanupFile[0] != '\0') ::unlink(cleanupFile);
-    }
+    // The encoder first, so that nothing writes the file once it is gone.
     killChildGroups(true);
+    if (cleanupArmed.load() && cleanupFile[0] != '\0') ::unlink(cleanupFile);
     if (reportArmed.load()) {
         for (size_t done = 0; done < reportLength;) {
             const ssize_t n = ::write(STDERR_FILENO, report + done, reportLength - done);
@@ -92,9 +92,23 @@ bool recordFirstRequest(int signal, long long now) {
     endBySignal(signal);
 }
 
+// A hard stop now, or once the last write over an old file has ended. The
+// signal is set aside first and taken back by whoever finds no hold, so
+// that one of the handler and the last hold's end always stops.
+void stopHardWhenNoHold(int signal) {
+    heldHardStop.store(signal);
+    if (hardStopHolds.load() == 0)
+        if (const int held = heldHardStop.exchange(0); held != 0) stopHard(held);
+}
+
 void onStopSignal(int signal) {
     const int savedErrno = errno;
-    if (signal == SIGQUIT) stopHard(signal);
+    if (signal == SIGPIPE) pipeSignalled.store(true);
+    if (signal == SIGQUIT) {
+        stopHardWhenNoHold(signal);
+        errno = savedErrno;
+        return;
+    }
     const long long now = monotonicNanoseconds();
     // A closed output is a request when it is the first; after one, the
     // clean-up's lines meet it again, and their writes fail with EPIPE.
@@ -110,7 +124,8 @@ void onStopSignal(int signal) {
         errno = savedErrno;
         return;
     }
-    stopHard(signal);
+    stopHardWhenNoHold(signal);
+    errno = savedErrno;
 }
 
 } // namespace
@@ -130,6 +145,10 @@ void catchStopSignals() {
 
 bool stopRequested() {
     return requestState.load() != NO_REQUEST;
+}
+
+bool outputClosed() {
+    return pipeSignalled.load();
 }
 
 void requestStop(int signal) {
@@ -197,17 +216,25 @@ bool childGroupsEnded() {
     return groupsEnded.load();
 }
 
-void setStopCleanup(pid_t encoderGroup, const std::string& unfinishedFile) {
+void setStopCleanup(const std::string& unfinishedFile) {
     cleanupArmed.store(false);
     // A name cut short could be another file's: such a name is not removed.
     if (unfinishedFile.size() >= sizeof cleanupFile) return;
-    cleanupGroup = encoderGroup;
     std::memcpy(cleanupFile, unfinishedFile.c_str(), unfinishedFile.size() + 1);
     cleanupArmed.store(true);
 }
 
 void clearStopCleanup() {
     cleanupArmed.store(false);
+}
+
+HardStopHold::HardStopHold() {
+    hardStopHolds.fetch_add(1);
+}
+
+HardStopHold::~HardStopHold() {
+    if (hardStopHolds.fetch_sub(1) == 1)
+        if (const int held = heldHardStop.exchange(0); held != 0) stopHard(held);
 }
 
 void setHardStopReport(const std::string& text) {

@@ -10,7 +10,8 @@
 // (Ctrl-\) at any time, ends the process at once by that signal, after ending
 // every program it started (the clip's encoder, downloads, listings, a review
 // send) and removing the encoder's unfinished file, and says on standard error
-// what it left (a line prepared beforehand).
+// what it left (a line prepared beforehand). Only a write over an old file
+// makes it wait, the moment that write takes (HardStopHold).
 //
 // One request may arrive twice (`timeout` signals the program and then its
 // process group): the same signal again within half a second is a copy of the
@@ -29,6 +30,10 @@ void catchStopSignals();
 
 // True once a stop was requested.
 bool stopRequested();
+
+// True once SIGPIPE was caught: a write met a pipe whose reader had left
+// (standard output: the pipes to commands hold theirs back).
+bool outputClosed();
 
 // Takes `signal` as the stop request when none came yet, as the handler would:
 // for a stop signal known to have reached this process's group (it ended a
@@ -69,10 +74,22 @@ void endChildGroups();
 // use may start.
 bool childGroupsEnded();
 
-// What a second request cleans up: the encoder's process group and the file it
-// writes (a name longer than PATH_MAX is not removed).
-void setStopCleanup(pid_t encoderGroup, const std::string& unfinishedFile);
+// The file a hard stop removes: the encoder's unfinished clip (a name longer
+// than PATH_MAX is not removed). The encoder itself is an added group.
+void setStopCleanup(const std::string& unfinishedFile);
 void clearStopCleanup();
+
+// While one lives, a hard stop waits for it to end, so that an old file being
+// written over in place is never left half old, half new: the hard stop then
+// happens as the last hold ends. Nothing else waits; a hold lasts as long as
+// a write of a file's bytes.
+class HardStopHold {
+public:
+    HardStopHold();
+    ~HardStopHold();
+    HardStopHold(const HardStopHold&) = delete;
+    HardStopHold& operator=(const HardStopHold&) = delete;
+};
 
 // The text a hard stop writes to standard error, a whole line or several,
 // saying what the stop left; none when cleared. Text that does not fit the

@@ -287,8 +287,9 @@ bool secureSpace(int fd, size_t size) {
 }
 
 // Writes `size` bytes over the regular file `fd` from its start, the space
-// secured first, and cuts it to that size.
+// secured first, and cuts it to that size; a hard stop waits for the end.
 bool writeInPlace(int fd, const uint8_t* data, size_t size) {
+    const HardStopHold hold;
     return secureSpace(fd, size) && writeAll(fd, data, size) && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
@@ -422,6 +423,8 @@ bool finishFileReplacement(FileReplacement& plan, bool written) {
         plan.fd = -1;
     }
     if (!plan.temporary.empty()) {
+        // A hard stop waits for a copy into the target and for the temporary's removal.
+        const HardStopHold hold;
         const bool renamed = written && !plan.copiedIn && ::rename(plan.temporary.c_str(), plan.target.c_str()) == 0;
         if (written && !renamed) {
             written = false;

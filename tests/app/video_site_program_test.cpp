@@ -263,6 +263,8 @@ TEST(VideoSiteProgram, NoDownloadOutlivesItsRun) {
         }
         EXPECT_EQ(run.out().find("could not load"), std::string::npos) << c.name << run.out();
         EXPECT_EQ(run.err().find("could not download"), std::string::npos) << c.name << run.err();
+        // The reader that left waits for no line: nothing is said of them.
+        EXPECT_EQ(run.err().find("could not write to standard output"), std::string::npos) << c.name << run.err();
         for (const pid_t call : started) ::kill(call, SIGKILL);  // when the test fails
     }
 }

@@ -141,7 +141,7 @@ TEST(StopSignalsDeathTest, ACopyIsNoSecondRequest) {
                 WritingProcess encoder = writeProcess("exec sleep 600");
                 require(encoder.input != nullptr, "no encoder");
                 writeTextFile(encoderId, std::to_string(encoder.group));
-                setStopCleanup(encoder.group, unfinished.string());
+                setStopCleanup(unfinished.string());
                 setStopClockForTests(FIRST);
                 ::raise(c.first);
                 ::raise(c.first);
@@ -166,7 +166,7 @@ TEST(StopSignalsDeathTest, ACopyIsNoSecondRequest) {
         {
             startDeadline();
             catchStopSignals();
-            setStopCleanup(-1, kept.string());
+            setStopCleanup(kept.string());
             clearStopCleanup();
             ::raise(SIGTERM);
             ::raise(SIGHUP);
@@ -300,7 +300,7 @@ TEST(StopSignalsDeathTest, AHardStopEndsEverythingAndSaysWhatItLeft) {
                 catchStopSignals();
                 WritingProcess encoder = writeProcess(writesItsIdAndWaits(ids));
                 require(encoder.input != nullptr, "no encoder");
-                setStopCleanup(encoder.group, unfinished.string());
+                setStopCleanup(unfinished.string());
                 setHardStopReport("[clip] stopped at once: nothing recorded\n");
                 std::thread download([&] { runQuiet(writesItsIdAndWaits(ids)); });
                 std::thread send([&] { runCommand(writesItsIdAndWaits(ids)); });
@@ -312,6 +312,37 @@ TEST(StopSignalsDeathTest, AHardStopEndsEverythingAndSaysWhatItLeft) {
             << c.name;
         EXPECT_FALSE(fs::exists(unfinished)) << c.name;
         for (const pid_t id : awaitIds(ids, 3)) EXPECT_TRUE(gone(id)) << c.name << ": " << id;
+    }
+}
+
+// A hard stop that comes while an old file is written over in place waits for
+// the write to end (it would leave the file half old, half new), then ends
+// the process by its signal; nothing else of the program runs on.
+TEST(StopSignalsDeathTest, AHardStopWaitsForAWriteOverAnOldFile) {
+    const struct {
+        const char* name;
+        std::vector<int> signals;  // raised in turn while the write runs
+    } cases[] = {
+        {"SIGQUIT", {SIGQUIT}},
+        {"SIGTERM, then SIGINT", {SIGTERM, SIGINT}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                startDeadline();
+                const rlimit noCore{};  // no core file
+                ::setrlimit(RLIMIT_CORE, &noCore);
+                catchStopSignals();
+                {
+                    const HardStopHold writing;
+                    for (const int signal : c.signals) ::raise(signal);
+                    std::fprintf(stderr, "the write went on\n");
+                }
+                std::fprintf(stderr, "the program went on\n");
+                std::_Exit(0);
+            },
+            testing::KilledBySignal(c.signals.back()), "^the write went on\n$")
+            << c.name;
     }
 }
 

@@ -658,6 +658,23 @@ TEST(WholeFile, AFailedReservationGivesBackWhatItGot) {
     EXPECT_EQ(answer, 0) << "see the failures above";
 }
 
+namespace {
+
+// A sticky folder that everyone may write, in `outer`, holding root's
+// picture "shot.png" that everyone may write: another user's write replaces
+// it by a copy into it, as a rename over another user's file is refused.
+fs::path stickyFolderWithRootsPicture(const TempFolder& outer) {
+    fs::permissions(outer.path(), fs::perms::all);
+    const fs::path sticky = outer / "sticky";
+    fs::create_directory(sticky);
+    chmod(sticky.c_str(), 01777);
+    writeTextFile(sticky / "shot.png", "root's picture");
+    chmod((sticky / "shot.png").c_str(), 0666);
+    return sticky;
+}
+
+} // namespace
+
 // The copy into a target that a rename cannot replace (another user's file in
 // a sticky folder) reads the temporary file only while it is still the
 // writer's own: one put at its name after it was finished is neither copied
@@ -666,12 +683,7 @@ TEST(WholeFile, ACopyTakesOnlyItsOwnTemporary) {
     if (geteuid() != 0) GTEST_SKIP() << "another user's file takes root";
     const ProcessDeadline deadline(20);
     TempFolder outer;
-    fs::permissions(outer.path(), fs::perms::all);
-    const fs::path sticky = outer / "sticky";
-    fs::create_directory(sticky);
-    chmod(sticky.c_str(), 01777);
-    writeTextFile(sticky / "shot.png", "root's picture");
-    chmod((sticky / "shot.png").c_str(), 0666);
+    const fs::path sticky = stickyFolderWithRootsPicture(outer);
     setBeforeCopyForTests([](const std::string& temporary) {
         writeTextFile(temporary + ".other", "another file");
         fs::rename(temporary + ".other", temporary);
@@ -685,6 +697,30 @@ TEST(WholeFile, ACopyTakesOnlyItsOwnTemporary) {
     ASSERT_EQ(names.size(), 2u);
     EXPECT_TRUE(names[0].starts_with(".orv-")) << names[0];
     EXPECT_EQ(readFile(sticky / names[0]), "another file");
+}
+
+// A hard stop (Ctrl-\\) during the copy into a target that a rename cannot
+// replace waits for the copy: the target holds the new bytes whole, not a mix
+// of old and new, the temporary file is gone, and the writer then ends by the
+// signal.
+TEST(WholeFile, AHardStopWaitsForACopyIntoTheTarget) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's file takes root";
+    const ProcessDeadline deadline(20);
+    TempFolder outer;
+    const fs::path sticky = stickyFolderWithRootsPicture(outer);
+    setBeforeCopyForTests([](const std::string&) { raise(SIGQUIT); });
+    const int answer = asOrdinaryUser(
+        [](const fs::path& folder) {
+            const rlimit noCore{};  // no core file
+            setrlimit(RLIMIT_CORE, &noCore);
+            catchStopSignals();
+            return writeNoise((folder / "shot.png").string());
+        },
+        sticky);
+    setBeforeCopyForTests(nullptr);
+    EXPECT_EQ(answer, 253);  // ended by a signal
+    EXPECT_TRUE(readFile(sticky / "shot.png") == noise()) << "not the new picture";
+    EXPECT_EQ(fileNamesIn(sticky), std::vector<std::string>{"shot.png"});
 }
 
 // A FIFO at the name is written as a shell's "> name" writes it: the write
