@@ -446,11 +446,16 @@ TEST(LeftDownloads, ARunningDownloadHoldsItsFolder) {
     ProcessDeadline deadline(DEADLINE);
     VideoSiteSandbox sandbox;
     sandbox.hold();
+    // The stand-in starts only once the folder is locked: a lock file seen
+    // before may not be locked yet.
+    const fs::path pids = sandbox.root() / "pids";
+    sandbox.env.set("STANDIN_PIDS", pids.string());
     Quiet quiet;
     bool done = false;
     std::thread download([&] { done = downloadAudio("abc", "Held"); });
     fs::path folder;
     const bool running = waitUntil([&] {
+        if (readFile(pids).empty()) return false;
         for (const std::string& name : cacheContent())
             if (name.starts_with(".download-")) folder = cacheRoot() / name;
         return !folder.empty() && fs::exists(folder / ".lock");
