@@ -359,11 +359,18 @@ TEST(ReadListing, AReadErrorFailsTheListing) {
 
 namespace {
 
-// Whether the thread `thread` of this process waits in read() now.
-bool waitsInRead(pid_t thread) {
-    std::ifstream syscall("/proc/self/task/" + std::to_string(thread) + "/syscall");
+// Whether the thread `thread` of this process sleeps in the system call
+// `call` now. A thread that lines written a moment ago woke may still show
+// the call it sleeps in until it runs again.
+bool sleepsIn(pid_t thread, long call) {
+    const std::string task = "/proc/self/task/" + std::to_string(thread);
+    std::ifstream stat(task + "/stat");
+    const std::string state((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name = state.rfind(") ");
+    if (name == std::string::npos || state.compare(name + 2, 1, "S") != 0) return false;
+    std::ifstream syscall(task + "/syscall");
     std::string number;
-    return static_cast<bool>(syscall >> number) && number == std::to_string(SYS_read);
+    return static_cast<bool>(syscall >> number) && number == std::to_string(call);
 }
 
 } // namespace
@@ -375,7 +382,9 @@ bool waitsInRead(pid_t thread) {
 TEST(ListPlaylist, AReadErrorFailsTheListing) {
     VideoSiteSandbox sandbox;
     const std::string ytDlp = (sandbox.root() / "held-yt-dlp").string();
+    // The sandbox's search path holds the stand-ins alone: sleep is found here.
     writeTextFile(ytDlp, "#!/bin/sh\n"
+                         "PATH=/usr/bin:/bin\n"
                          "printf 'one\\tOne\\n'\n"
                          ": >\"$0.printed\"\n"
                          "n=0\n"
@@ -388,11 +397,16 @@ TEST(ListPlaylist, AReadErrorFailsTheListing) {
     const pid_t reader = gettid();
     const pthread_t readerThread = pthread_self();
     std::thread interrupter([&] {
-        // Once the first line is out and the reader waits for more.
-        if (waitUntil([&] { return fs::exists(ytDlp + ".printed") && waitsInRead(reader); }, 60))
-            pthread_kill(readerThread, SIGUSR1);
-        else
-            ADD_FAILURE() << "the listing never waited for more";
+        // Once the first line is out, every read the reader sleeps in is
+        // interrupted (the one the line woke may not have returned yet), until
+        // the listing stops reading and waits for yt-dlp to end.
+        const bool stoppedReading = waitUntil([&] {
+            if (!fs::exists(ytDlp + ".printed")) return false;
+            if (sleepsIn(reader, SYS_waitid)) return true;
+            if (sleepsIn(reader, SYS_read)) pthread_kill(readerThread, SIGUSR1);
+            return false;
+        }, 60);
+        if (!stoppedReading) ADD_FAILURE() << "the listing never stopped reading";
         writeTextFile(ytDlp + ".released", "");
     });
     bool ok = true;
