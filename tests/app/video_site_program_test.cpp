@@ -250,8 +250,11 @@ TEST(VideoSiteProgram, NoDownloadOutlivesItsRun) {
             << c.name << run.out() << run.err();
 
         if (!c.closedOutput) run.sendSignal(c.signal, c.signal == SIGINT);
-        // The stalled download would hold the run for 600 s.
-        EXPECT_EQ(run.waitForExit(STOP_PATIENCE), c.closedOutput ? 0 : -1) << c.name << run.err();
+        // The stalled download would hold the run for 600 s. A closed output
+        // stops the run only at the game's next line, which may wait for the
+        // first song's load.
+        EXPECT_EQ(run.waitForExit(c.closedOutput ? PATIENCE : STOP_PATIENCE), c.closedOutput ? 0 : -1)
+            << c.name << run.err();
         if (c.closedOutput)
             EXPECT_EQ(readFile(status), std::to_string(128 + SIGPIPE) + "\n") << c.name << run.err();
         else
