@@ -11,7 +11,8 @@ int flushError(std::FILE* stream) {
 }
 
 bool standardOutputArrived(const char* kind) {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    // errno stays as the failed write left it.
+    if (flushError(stdout) == 0) return true;
     // The reader left (`orvalis ... | head`): the run stops by SIGPIPE, and
     // nobody waits for the lines.
     if (outputClosed()) {
