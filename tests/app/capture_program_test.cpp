@@ -648,7 +648,8 @@ TEST(CaptureProgram, RunsThatCannotCapture) {
 // song or draws a frame, with the reason in the words of the failed write's
 // line: a missing folder (the name printed with what would act on a terminal
 // as '?'), a file where the folder should be, a missing folder of a review
-// shot, a planted link that the writer would refuse; a clip written in place
+// shot, a planted link that the writer would refuse, a descriptor open for
+// reading (/dev/fd/3 with 3<file); a clip written in place
 // (an old clip that may be written in a read-only folder, by an ordinary
 // user) whose temporary folder is missing or read-only, named in the line.
 TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
@@ -678,6 +679,10 @@ TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
         cases.push_back({"--review-shot " + (out / "shared/r.png").string(),
                          "[shot] could not write " + (out / "shared/r.png").string() + ": Permission denied\n"});
     }
+    // A descriptor of the program's that is open for reading only.
+    cases.push_back({"--review-shot /dev/fd/3",
+                     "[shot] could not write /dev/fd/3: " + std::string(std::strerror(EBADF)) + "\n",
+                     "exec 3<" + (out / "a-file").string() + " env "});
     // Root writes into any folder: the in-place runs are nobody's then.
     fs::permissions(out.path(), fs::perms::all);
     fs::create_directories(out / "read-only");
