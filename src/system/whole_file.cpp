@@ -488,25 +488,22 @@ int replacementProblem(const std::string& path, Writer writer, std::string* temp
     if (!resolveName(path, true, real, procName)) return errno;
     struct stat info {};
     // /dev/stdout and its kind: this process's own descriptor must be open
-    // for writing; another's is opened through /proc, which a socket refuses.
+    // for writing; another's is opened through /proc.
     if (!procName.empty()) {
         const int own = ownDescriptorOf(procName);
-        if (own < 0) {
-            if (::stat(procName.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return ENXIO;
-            return ::faccessat(AT_FDCWD, procName.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
-        }
+        if (own < 0) return ::faccessat(AT_FDCWD, procName.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
         const int flags = ::fcntl(own, F_GETFL);
         if (flags == -1) return errno;
         return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
     }
     const std::string part = folderPart(real);
     if (::lstat(real.c_str(), &info) == 0) {
-        // A folder in the name's place is never replaced, nor a socket opened;
-        // any other file that may be written is, in place when its folder
-        // takes no new file.
+        // A folder in the name's place is never replaced, nor a socket opened
+        // (once its permissions let the open try); any other file that may be
+        // written is, in place when its folder takes no new file.
         if (S_ISDIR(info.st_mode)) return EISDIR;
-        if (S_ISSOCK(info.st_mode)) return ENXIO;
         if (::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+        if (S_ISSOCK(info.st_mode)) return ENXIO;
         if (!S_ISREG(info.st_mode)) return 0;
         if (temporaryNameTooLong(real, part)) return ENAMETOOLONG;
         if (writer == Writer::ThisProcess || folderProblem(part) == 0) return 0;
