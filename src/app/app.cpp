@@ -118,7 +118,12 @@ void App::prepareRun() {
     library.sampleRate = audio.sampleRate;
     library.shuffle = options.shuffle;
     library.buildSongList(options.songs);
-    std::printf("[app] %zu songs found\n", library.entries.size());
+    // A stop while the songs were being found leaves their count untold.
+    if (stopRequested()) {
+        std::printf("[app] stopped while finding songs\n");
+    } else {
+        std::printf("[app] %zu songs found\n", library.entries.size());
+    }
     library.prefetch(runSeed);
 
     game.reset(runSeed);
@@ -136,7 +141,7 @@ void App::prepareRun() {
 
 void App::shutDown() {
     // A clip cut short by closing the window (or a stop signal) keeps what was recorded.
-    if (clipEncoder.input != nullptr) finishClip();
+    if (clipEncoder.input != nullptr) finishClip(true);
     if (stopRequested()) reportStop();
     audio.close();
     glfwDestroyWindow(window);

@@ -176,7 +176,9 @@ struct App {
     bool advanceShotTimer(float dt);
     void forceEffect();
     void recordClipFrame();
-    void finishClip();
+    // Ends the recording: `cutShort` when the run ends before the clip's last
+    // frame (a stop, the window closed).
+    void finishClip(bool cutShort);
     // What a stop left undone (the clip not begun, shots not taken), on standard error.
     void reportStop() const;
     double firstDropTime() const;

@@ -48,6 +48,16 @@ std::string hardStopReport(const std::string& asked, const FileReplacement& clip
     return "[clip] stopped at once: nothing recorded, " + path + " not written\n";
 }
 
+// Says on standard error that `path` could not be written and why, naming
+// the temporary folder a clip written in place could not go through (when
+// not empty).
+void sayNotWritten(const char* kind, const std::string& path, const std::string& temporaryFolder, int error) {
+    const std::string through =
+        temporaryFolder.empty() ? "" : " through the temporary folder " + terminalSafe(temporaryFolder);
+    std::fprintf(stderr, "%s could not write %s%s: %s\n", kind, terminalSafe(path).c_str(), through.c_str(),
+                 std::strerror(error));
+}
+
 } // namespace
 
 std::string clipCommand(const std::string& encoder, int width, int height, double audioStart, double length,
@@ -103,9 +113,12 @@ bool captureOutputsWritable(const Options& options) {
     const char* kind = options.clipMode() ? "[clip]" : "[shot]";
     std::string path = options.clipMode() ? options.clipPath : options.reviewShotPath;
     if (options.shotMode() && !options.reviewShot()) path = options.shotsPrefix + "00.png";
-    const int problem = replacementProblem(path);
+    // ffmpeg writes the clip: one written in place goes through the temporary folder.
+    std::string temporaryFolder;
+    const int problem = replacementProblem(path, options.clipMode() ? Writer::AnotherProgram : Writer::ThisProcess,
+                                           &temporaryFolder);
     if (problem == 0) return true;
-    std::fprintf(stderr, "%s could not write %s: %s\n", kind, terminalSafe(path).c_str(), std::strerror(problem));
+    sayNotWritten(kind, path, temporaryFolder, problem);
     return false;
 }
 
@@ -290,7 +303,7 @@ void App::captureStep(float dt) {
         // A stop ended the wait for a FIFO's reader: the stop's report says
         // that this shot was not taken.
         if (error == EINTR && stopRequested()) return;
-        std::fprintf(stderr, "[shot] could not write %s: %s\n", terminalSafe(name).c_str(), std::strerror(error));
+        sayNotWritten("[shot]", name, "", error);
         exitStatus = 1;
     }
     ++shotIndex;
@@ -365,8 +378,7 @@ void App::recordClipFrame() {
             // A stop ended the wait for a FIFO's reader: the stop's report
             // says that nothing was recorded.
             if (errno == EINTR && stopRequested()) return;
-            std::fprintf(stderr, "[clip] could not write %s: %s\n", terminalSafe(options.clipPath).c_str(),
-                         std::strerror(errno));
+            sayNotWritten("[clip]", options.clipPath, clipFile.copiedIn ? temporaryDir().string() : "", errno);
             exitStatus = 1;
             captureFinished = true;
             return;
@@ -400,7 +412,7 @@ void App::recordClipFrame() {
     }
     if (written) ++clipFrames;
     const double end = clipStart + options.clipBefore + options.clipAfter;
-    if (!written || songClock >= end || songEnded()) finishClip();
+    if (!written || songClock >= end || songEnded()) finishClip(false);
 }
 
 namespace {
@@ -417,7 +429,7 @@ bool clipIsWhole(const std::string& written, const std::string& asked) {
 
 } // namespace
 
-void App::finishClip() {
+void App::finishClip(bool cutShort) {
     const int status = closeProcess(clipEncoder);
     // The clip takes its place and is reported whole before a hard stop
     // ends the run: its report would otherwise say that nothing was recorded.
@@ -440,14 +452,15 @@ void App::finishClip() {
     const std::string path = terminalSafe(options.clipPath);
     // A whole clip that could not take the name's place (a full disk, for
     // one copied into a file in a read-only folder) says why.
-    if (whole && !wrote) std::fprintf(stderr, "[clip] could not write %s: %s\n", path.c_str(), std::strerror(error));
+    if (whole && !wrote) sayNotWritten("[clip]", options.clipPath, "", error);
     errno = 0;
     std::printf("[clip] %s %s (%s)\n", wrote ? "wrote" : "FAILED", path.c_str(), renderer.current.description.c_str());
     // Scripts read this line: lost, the run fails.
     if (!standardOutputArrived("[clip]")) exitStatus = 1;
     if (!wrote) {
         exitStatus = 1;
-    } else if (stopRequested()) {
+    } else if (cutShort && stopRequested()) {
+        // A clip recorded to its end is whole, though a stop came while it was finished.
         std::fprintf(stderr, "[clip] stopped early: %s holds %.2f s of the %.2f s asked for\n", path.c_str(),
                      clipFrames * double{CAPTURE_STEP}, double{options.clipBefore} + options.clipAfter);
     }

@@ -24,7 +24,8 @@ bool isCompleteMp4(const std::string& path);
 // A capture run's check at start-up that its output (the clip, the first shot
 // of the prefix, the review shot) can be written, as the writer would answer
 // (replacementProblem): otherwise false, with the reason on standard error in
-// the words of the failed write's line.
+// the words of the failed write's line, naming the temporary folder when a
+// clip written in place could not go through it.
 bool captureOutputsWritable(const Options& options);
 
 // Capture modes step the game by exactly this much per frame.

@@ -19,6 +19,7 @@
 #include "music/ascii_title.h"
 #include "music/downloads.h"
 #include "system/platform.h"
+#include "system/stop_signals.h"
 
 namespace fs = std::filesystem;
 
@@ -230,6 +231,11 @@ std::vector<std::string> playlistEntries(const std::string& address) {
 
     bool ok = false;
     std::vector<std::string> entries = listPlaylist(normalized, false, ok);
+    // A stop ended the listing: what it gave says nothing of the playlist.
+    if (!ok && stopRequested()) {
+        std::printf("[youtube] listing of %s stopped\n", terminalSafe(normalized).c_str());
+        return {};
+    }
     // A list that cannot be read or written is named once, with what became of it.
     const bool replaced = ok && writeListFile(path, entries);
     const char* outcome = ok && !replaced ? "listing it every time"

@@ -46,7 +46,7 @@ std::filesystem::path listsDir();
 // The video entries of a playlist or video address: the cached list at once
 // (refreshed in the background for the next run), else listed now. A list
 // cache that cannot be read or written is named once on standard error, with
-// what became of it.
+// what became of it. A listing a stop request ended gives none, and says so.
 std::vector<std::string> playlistEntries(const std::string& address);
 
 // Lists an address with yt-dlp. `ok` tells whether yt-dlp succeeded and its

@@ -92,9 +92,9 @@ WritingProcess writeProcess(const std::string& command);
 int closeProcess(WritingProcess& process);
 
 // While one lives, SIGPIPE is held back in this thread, so that a write to a
-// command from writeProcess that has ended fails with EPIPE instead of ending
-// the program (to which SIGPIPE is its own closed output: a stop request). A
-// SIGPIPE the writes raised is dropped when it goes.
+// command from writeProcess that has ended fails with EPIPE and does nothing
+// else, whatever this program does with SIGPIPE (its default ends the
+// program). A SIGPIPE the writes raised is dropped when it goes.
 class HeldPipeSignal {
 public:
     HeldPipeSignal();

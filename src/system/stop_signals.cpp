@@ -1,6 +1,7 @@
 #include "system/stop_signals.h"
 
 #include <limits.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -38,7 +39,7 @@ std::atomic<bool> cleanupArmed{false};
 char cleanupFile[PATH_MAX + 1] = {};
 std::atomic<int> hardStopHolds{0};    // writes over old files under way
 std::atomic<int> heldHardStop{0};     // the signal of a hard stop that waits for them
-std::atomic<bool> pipeSignalled{false};  // SIGPIPE came: an output's reader left
+std::atomic<bool> pipeSignalled{false};  // SIGPIPE came from standard output: its reader left
 std::atomic<long long> clockForTests{-1};  // negative: the system's clock
 std::atomic<bool> reportArmed{false};
 char report[PATH_MAX + 512] = {};
@@ -101,9 +102,25 @@ void stopHardWhenNoHold(int signal) {
         if (const int held = heldHardStop.exchange(0); held != 0) stopHard(held);
 }
 
+// True when standard output is a pipe or a socket whose reader has left: a
+// SIGPIPE then came from it (its reader never comes back). Safe in a signal
+// handler.
+bool standardOutputReaderLeft() {
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    return ::poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0;
+}
+
 void onStopSignal(int signal) {
     const int savedErrno = errno;
-    if (signal == SIGPIPE) pipeSignalled.store(true);
+    if (signal == SIGPIPE) {
+        // Another pipe whose reader left (a FIFO a picture is written into)
+        // fails that write with EPIPE, and asks nothing.
+        if (!standardOutputReaderLeft()) {
+            errno = savedErrno;
+            return;
+        }
+        pipeSignalled.store(true);
+    }
     if (signal == SIGQUIT) {
         stopHardWhenNoHold(signal);
         errno = savedErrno;

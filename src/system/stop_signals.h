@@ -1,5 +1,6 @@
 // Stop requests: SIGINT, SIGTERM and SIGHUP ask a program to stop, and so does
-// SIGPIPE, a closed output (`orvalis ... | head`). The first request ends the
+// SIGPIPE from a closed standard output (`orvalis ... | head`); a SIGPIPE from
+// any other pipe only fails its write (EPIPE). The first request ends the
 // frame loop as the window's close button does, so that a clip being recorded
 // is finished, checked and kept, and ends at once the programs started for
 // later use (downloads, playlist listings); the program then ends by that
@@ -23,16 +24,16 @@
 #include <string>
 #include <sys/types.h>
 
-// Catches SIGINT, SIGTERM, SIGHUP and SIGPIPE as stop requests and SIGQUIT as
-// a hard stop. One that was ignored when the program started stays ignored (a
-// script meant it so).
+// Catches SIGINT, SIGTERM, SIGHUP and SIGPIPE (from standard output) as stop
+// requests and SIGQUIT as a hard stop. One that was ignored when the program
+// started stays ignored (a script meant it so).
 void catchStopSignals();
 
 // True once a stop was requested.
 bool stopRequested();
 
-// True once SIGPIPE was caught: a write met a pipe whose reader had left
-// (standard output: the pipes to commands hold theirs back).
+// True once SIGPIPE was caught from standard output: a write met its pipe
+// after its reader had left.
 bool outputClosed();
 
 // Takes `signal` as the stop request when none came yet, as the handler would:

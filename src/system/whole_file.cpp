@@ -197,17 +197,29 @@ std::string folderPart(const std::string& name) {
     return slash == std::string::npos ? "" : name.substr(0, slash + 1);
 }
 
+// The name of a temporary file for `target` in `folder` (a folder part: ""
+// or ending in '/'), `letters` its unpredictable part.
+std::string temporaryName(const std::string& target, const std::string& folder, const std::string& letters) {
+    const std::string base = target.substr(folderPart(target).size());
+    const size_t dot = base.rfind('.');
+    std::string extension = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
+    if (extension.size() > MAX_KEPT_EXTENSION) extension.clear();
+    return folder + ".orv-" + letters + ".tmp" + extension;
+}
+
+// True when a temporary file for `target` in `folder` would have a name too
+// long for the system (its folder's name near PATH_MAX).
+bool temporaryNameTooLong(const std::string& target, const std::string& folder) {
+    return temporaryName(target, folder, std::string(RANDOM_LETTERS, 'x')).size() >= PATH_MAX;
+}
+
 // Creates a new file of mode 0600 for `plan.target` in `folder` (a folder
 // part: "" or ending in '/') under a name nobody can know in advance, never
 // one that exists already (a link planted there included); false with errno
 // when the folder takes none.
 bool createTemporary(FileReplacement& plan, const std::string& folder) {
-    const std::string base = plan.target.substr(folderPart(plan.target).size());
-    const size_t dot = base.rfind('.');
-    std::string extension = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
-    if (extension.size() > MAX_KEPT_EXTENSION) extension.clear();
     for (int attempt = 0; attempt < NAME_TRIES; ++attempt) {
-        const std::string name = folder + ".orv-" + randomLetters(RANDOM_LETTERS) + ".tmp" + extension;
+        const std::string name = temporaryName(plan.target, folder, randomLetters(RANDOM_LETTERS));
         plan.fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (plan.fd >= 0) {
             plan.temporary = name;
@@ -333,6 +345,24 @@ bool copyIntoTarget(const FileReplacement& plan, const struct stat& made, bool& 
     return copied;
 }
 
+// The system's temporary folder as a folder part, ending in '/'.
+std::string temporaryFolderPart() {
+    std::string folder = temporaryDir().string();
+    if (!folder.ends_with('/')) folder += '/';
+    return folder;
+}
+
+// Why the folder `part` (a folder part: "" or ending in '/') would take no
+// new file, as an errno value; 0 when it would.
+int folderProblem(const std::string& part) {
+    const std::string folder =
+        part.empty() ? std::string(".") : part.size() == 1 ? part : part.substr(0, part.size() - 1);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 void setTemporaryLettersForTests(std::string (*letters)()) {
@@ -386,13 +416,11 @@ bool startFileReplacement(const std::string& path, FileReplacement& plan, Specia
     // byte: it writes a file of its own elsewhere, copied in when finished.
     ::close(plan.fd);
     plan.fd = -1;
-    std::string elsewhere = temporaryDir().string();
-    if (!elsewhere.ends_with('/')) elsewhere += '/';
-    if (!createTemporary(plan, elsewhere)) {
+    plan.copiedIn = true;
+    if (!createTemporary(plan, temporaryFolderPart())) {
         plan.regular = false;
         return false;
     }
-    plan.copiedIn = true;
     return true;
 }
 
@@ -454,9 +482,11 @@ bool replaceFileContents(const std::string& path, const void* data, size_t size,
     return finishFileReplacement(plan, inPlace ? writeInPlace(plan.fd, bytes, size) : writeAll(plan.fd, bytes, size));
 }
 
-int replacementProblem(const std::string& path) {
+int replacementProblem(const std::string& path, Writer writer, std::string* temporaryFolder) {
+    if (temporaryFolder != nullptr) temporaryFolder->clear();
     std::string real, procName;
     if (!resolveName(path, true, real, procName)) return errno;
+    struct stat info {};
     // /dev/stdout and its kind: this process's own descriptor must be open
     // for writing; another's is opened through /proc.
     if (!procName.empty()) {
@@ -466,19 +496,26 @@ int replacementProblem(const std::string& path) {
         if (flags == -1) return errno;
         return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
     }
-    struct stat info {};
+    const std::string part = folderPart(real);
     if (::lstat(real.c_str(), &info) == 0) {
-        // A folder in the name's place is never replaced; any other file that
-        // may be written is, in place when its folder takes no new file.
+        // A folder in the name's place is never replaced, nor a socket opened
+        // (once its permissions let the open try); any other file that may be
+        // written is, in place when its folder takes no new file.
         if (S_ISDIR(info.st_mode)) return EISDIR;
-        return ::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+        if (::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+        if (S_ISSOCK(info.st_mode)) return ENXIO;
+        if (!S_ISREG(info.st_mode)) return 0;
+        if (temporaryNameTooLong(real, part)) return ENAMETOOLONG;
+        if (writer == Writer::ThisProcess || folderProblem(part) == 0) return 0;
+        // Written in place by another program: through a file of its own in
+        // the system's temporary folder.
+        const std::string elsewhere = temporaryFolderPart();
+        const int problem = temporaryNameTooLong(real, elsewhere) ? ENAMETOOLONG : folderProblem(elsewhere);
+        if (problem != 0 && temporaryFolder != nullptr) *temporaryFolder = temporaryDir().string();
+        return problem;
     }
     if (errno != ENOENT) return errno;
     // No such file: its folder must take a new one.
-    const std::string part = folderPart(real);
-    const std::string folder =
-        part.empty() ? std::string(".") : part.size() == 1 ? part : part.substr(0, part.size() - 1);
-    if (::stat(folder.c_str(), &info) != 0) return errno;
-    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    if (temporaryNameTooLong(real, part)) return ENAMETOOLONG;
+    return folderProblem(part);
 }

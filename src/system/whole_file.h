@@ -15,6 +15,7 @@ struct FileReplacement {
     unsigned mode = 0;      // the permissions the temporary file gets when finished
     bool regular = false;   // what is written is a regular file that can be read back
     bool copiedIn = false;  // the temporary file lies elsewhere: finished, its bytes are copied into the target
+                            // (after a failed start: it could not be made there)
 };
 
 // The name the new content is written under: the temporary file's, else the target's.
@@ -76,11 +77,15 @@ bool finishFileReplacement(FileReplacement& plan, bool written);
 bool replaceFileContents(const std::string& path, const void* data, size_t size,
                          SpecialFiles special = SpecialFiles::WrittenInto);
 
-// Why replacing `path` (startFileReplacement in its default mode) would fail,
-// as an errno value, 0 when it would not: the answer the writer gives, its
-// links followed by its rules, for a start-up check. Nothing is opened, so a
-// FIFO at the name does not block.
-int replacementProblem(const std::string& path);
+// Why replacing `path` (startFileReplacement, special files written into, by
+// `writer`) would fail, as an errno value, 0 when it would not: the answer
+// the writer gives, its links followed by its rules, for a start-up check.
+// Nothing is opened, so a FIFO at the name does not block. When the problem
+// lies in the system's temporary folder (another program's file for a target
+// written in place), `temporaryFolder` (when given) gets that folder's name;
+// it is cleared otherwise.
+int replacementProblem(const std::string& path, Writer writer = Writer::ThisProcess,
+                       std::string* temporaryFolder = nullptr);
 
 // For tests only: the unpredictable part of the next temporary names comes
 // from `letters` (one call a name), so that a test can plant a file or a link

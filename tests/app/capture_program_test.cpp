@@ -3,6 +3,7 @@
 // shot takes 12 s of simulated play at 60 frames a second, so these tests are
 // the slowest of the program's; they share songs written once per process.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sndfile.h>
 #include <sys/inotify.h>
@@ -647,12 +648,16 @@ TEST(CaptureProgram, RunsThatCannotCapture) {
 // song or draws a frame, with the reason in the words of the failed write's
 // line: a missing folder (the name printed with what would act on a terminal
 // as '?'), a file where the folder should be, a missing folder of a review
-// shot, a planted link that the writer would refuse.
+// shot, a planted link that the writer would refuse, a descriptor open for
+// reading (/dev/fd/3 with 3<file); a clip written in place
+// (an old clip that may be written in a read-only folder, by an ordinary
+// user) whose temporary folder is missing or read-only, named in the line.
 TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
     TempFolder out;
     writeTextFile(out / "a-file", "");
     struct Case {
         std::string arguments, line;
+        std::string before = "";  // what the command starts with
     };
     std::vector<Case> cases = {
         {"--clip " + (out / "clips/first.mp4").string(),
@@ -674,14 +679,35 @@ TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
         cases.push_back({"--review-shot " + (out / "shared/r.png").string(),
                          "[shot] could not write " + (out / "shared/r.png").string() + ": Permission denied\n"});
     }
+    // A descriptor of the program's that is open for reading only.
+    cases.push_back({"--review-shot /dev/fd/3",
+                     "[shot] could not write /dev/fd/3: " + std::string(std::strerror(EBADF)) + "\n",
+                     "exec 3<" + (out / "a-file").string() + " env "});
+    // Root writes into any folder: the in-place runs are nobody's then.
+    fs::permissions(out.path(), fs::perms::all);
+    fs::create_directories(out / "read-only");
+    fs::create_directories(out / "closed-tmp");
+    writeTextFile(out / "read-only/old.mp4", "an older clip");
+    fs::permissions(out / "read-only/old.mp4", fs::perms::all);
+    for (const char* folder : {"read-only", "closed-tmp"})
+        fs::permissions(out / folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    for (const char* tmp : {"missing-tmp", "closed-tmp"})
+        cases.push_back({"--clip " + (out / "read-only/old.mp4").string(),
+                         "[clip] could not write " + (out / "read-only/old.mp4").string() +
+                             " through the temporary folder " + (out / tmp).string() + ": " +
+                             std::strerror(tmp == std::string("missing-tmp") ? ENOENT : EACCES) + "\n",
+                         "exec " + asUser + "env TMPDIR=" + (out / tmp).string() + " "});
     for (const auto& c : cases) {
         std::string text, err;
-        EXPECT_EQ(runProgram(RUN + SIZE + c.arguments + " " + songs().a.string(), PATIENCE, text, err), 1)
+        EXPECT_EQ(runProgram(c.before + RUN + SIZE + c.arguments + " " + songs().a.string(), PATIENCE, text, err), 1)
             << c.arguments;
         EXPECT_EQ(err, c.line) << c.arguments;
         EXPECT_TRUE(linesStarting(text, "[app] ").empty()) << text;
     }
     EXPECT_EQ(readFile(out / "a-file"), "");
+    EXPECT_EQ(readFile(out / "read-only/old.mp4"), "an older clip");
     EXPECT_EQ(fileNamesIn(out.path()).front(), "a-file");
 }
 
@@ -760,6 +786,67 @@ TEST(CaptureProgram, AStopEndsTheWaitForAFifosReader) {
     }
     EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"clip.mp4", "review.png"}));
     EXPECT_TRUE(fs::is_fifo(review) && fs::is_fifo(clip));
+}
+
+// A shot's reader that leaves early (`head -c 10 s00.png` on a FIFO there)
+// fails that shot alone: the run says so, as of any shot it could not write,
+// takes the next one and ends with 1; it is no closed standard output, which
+// would stop the run. The reader here is this test: it lets the pipe hold one
+// page, so that the picture is still being written when it leaves.
+TEST(CaptureProgram, AShotsReaderThatLeavesFailsThatShotAlone) {
+    TempFolder out;
+    const fs::path fifo = out / "s00.png", next = out / "s01.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+    RunningProgram run("exec env " + RUN + SIZE + "--in-order --shot-time 5 --shots " + (out / "s").string() + " 2 " +
+                       SCENE + songs().a.string() + " " + songs().b.string());
+    // The picture's first bytes, once they come.
+    pollfd ready{reader, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(PATIENCE);
+    while (::poll(&ready, 1, 100) == 0 && std::chrono::steady_clock::now() < deadline) {
+    }
+    char first[10];
+    EXPECT_EQ(::read(reader, first, sizeof first), 10) << run.err();
+    ::close(reader);
+    EXPECT_EQ(run.waitForExit(PATIENCE), 1) << run.err();
+    EXPECT_EQ(run.endingSignal(), 0);
+    EXPECT_EQ(countOf(run.err(), "[shot] could not write " + fifo.string() + ": " + std::strerror(EPIPE) + "\n"), 1)
+        << run.err();
+    EXPECT_EQ(run.err().find("stopped"), std::string::npos) << run.err();
+    EXPECT_TRUE(linesStarting(run.out(), "[shot] " + fifo.string()).empty()) << run.out();
+    EXPECT_EQ(linesStarting(run.out(), "[shot] " + next.string() + "  <- ").size(), 1u) << run.out();
+    // More than the pipe held: the reader left while the picture was written.
+    EXPECT_GT(fs::file_size(next), 4096u);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A stop while a clip recorded to its end is finished (its encoder, given
+// every frame, still encoding) leaves that clip whole, and the run does not
+// call it stopped early; it ends by the signal.
+TEST(CaptureProgram, AStopWhileAWholeClipIsFinished) {
+    TempFolder out;
+    const fs::path encoder = out / "encodes-when-told", clip = out / "clip.mp4";
+    // Takes every frame, says so, and encodes them once the test says so.
+    writeTextFile(encoder, "#!/bin/sh\ncat > \"$0.frames\"\necho > \"$0.taken\"\n"
+                           "while [ ! -e \"$0.go\" ]; do sleep 0.05; done\nexec ffmpeg \"$@\" < \"$0.frames\"\n");
+    fs::permissions(encoder, fs::perms::owner_all);
+    RunningProgram run("exec env ORVALIS_FFMPEG=" + encoder.string() + " " + RUN + "--clip-before 1 --clip-after 2 " +
+                       SIZE + SCENE + songs().clicks.string() + " --clip " + clip.string());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(PATIENCE);
+    while (!fs::exists(encoder.string() + ".taken") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(encoder.string() + ".taken")) << run.err();
+    run.sendSignal(SIGINT, false);
+    while (signalPending(run.id(), SIGINT) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    writeTextFile(encoder.string() + ".go", "");
+    EXPECT_EQ(run.waitForExit(STOPPED_PATIENCE), -1) << run.err();
+    EXPECT_EQ(run.endingSignal(), SIGINT) << run.err();
+    EXPECT_EQ(linesStarting(run.out(), "[clip] wrote " + clip.string() + " (").size(), 1u) << run.out();
+    EXPECT_EQ(run.err().find("stopped"), std::string::npos) << run.err();
+    EXPECT_NEAR(std::stod("0" + probe(clip, "format=duration")), 3.0, 0.1);
 }
 
 // A clip whose old file may be written but whose folder takes no new file (a

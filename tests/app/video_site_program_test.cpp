@@ -116,7 +116,8 @@ TEST(VideoSiteProgram, PlaysAPlaylistThenStartsFromItsCachedList) {
 // downloads (Ctrl-C at the terminal: SIGINT to the program's process group):
 // the run ends within seconds by that signal, with the stand-in that was
 // running ended and no download folder left. The stand-in runs in a group of
-// its own, so a stop reaches it only through the program.
+// its own, so a stop reaches it only through the program. A stopped listing
+// is said to be stopped, not taken for an empty playlist.
 TEST(VideoSiteProgram, AStopEndsTheListingOrTheDownload) {
     const struct {
         const char* stall;
@@ -146,6 +147,13 @@ TEST(VideoSiteProgram, AStopEndsTheListingOrTheDownload) {
         EXPECT_EQ(game.endingSignal(), c.signal) << c.stall << game.err();
         EXPECT_TRUE(waitUntil([&] { return !processAlive(started.back()); }, STOP_PATIENCE)) << c.stall;
         EXPECT_TRUE(noDownloadFolderIn(sandbox.root() / "cache")) << c.stall;
+        EXPECT_EQ(countOf(game.out(), " 0 songs"), 0) << c.stall << game.out();
+        if (c.calls == 1) {
+            EXPECT_NE(game.out().find("[youtube] listing of https://www.youtube.com/playlist?list=PLorvstop stopped\n"
+                                      "[app] stopped while finding songs\n"),
+                      std::string::npos)
+                << game.out();
+        }
     }
 }
 

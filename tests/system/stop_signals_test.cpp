@@ -366,12 +366,14 @@ TEST(StopSignalsDeathTest, TheEndEndsASendToo) {
         testing::ExitedWithCode(0), "");
 }
 
-// A closed output (SIGPIPE: `orvalis ... | head`) is a stop request: it ends
-// the commands for later use, and the run ends by SIGPIPE after its clean-up.
-// After a request (its own, or Ctrl-C, which ends the reader too) it is none,
-// as the clean-up's own lines meet the closed output: their writes fail with
-// EPIPE. A write to a command that has ended fails with EPIPE too while the
-// pipe signal is held, and asks nothing.
+// A closed standard output (SIGPIPE: `orvalis ... | head`) is a stop request:
+// it ends the commands for later use, and the run ends by SIGPIPE after its
+// clean-up. After a request (its own, or Ctrl-C, which ends the reader too) it
+// is none, as the clean-up's own lines meet the closed output: their writes
+// fail with EPIPE. A write to a command that has ended fails with EPIPE too
+// while the pipe signal is held, and asks nothing, nor does closing such a
+// command with bytes left for it; a write to any other pipe whose reader left
+// (a FIFO a picture is written into) fails, unheld, and asks nothing either.
 TEST(StopSignalsDeathTest, AClosedOutputIsARequest) {
     for (const int first : {SIGPIPE, SIGINT}) {
         TempFolder tmp;
@@ -392,21 +394,36 @@ TEST(StopSignalsDeathTest, AClosedOutputIsARequest) {
                 }
                 require(!stopRequested(), "an ended command's pipe asked to stop");
                 closeProcess(ended);
+                // Closing a command that has ended (a dead encoder), bytes still
+                // buffered for it: the close's last write meets its closed pipe.
+                WritingProcess dead = writeProcess("exit 3");
+                require(dead.input != nullptr && std::fputs("a frame", dead.input) >= 0, "no command");
+                while (alive(dead.group)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const int deadStatus = closeProcess(dead);
+                require(WIFEXITED(deadStatus) && WEXITSTATUS(deadStatus) == 3, "the dead command's status was lost");
+                require(!stopRequested() && !outputClosed(), "closing an ended command asked to stop");
+                int other[2];
+                require(::pipe(other) == 0, "no pipe");
+                ::close(other[0]);
+                require(::write(other[1], "picture", 7) < 0 && errno == EPIPE, "the left pipe took bytes");
+                require(!stopRequested() && !outputClosed(), "another pipe's reader that left asked to stop");
 
                 int quietStatus = 0;
                 std::thread download([&] { quietStatus = runQuiet(writesItsIdAndWaits(ids)); });
                 awaitIds(ids, 1);
+                // Standard output's reader leaves.
                 int output[2];
-                require(::pipe(output) == 0, "no pipe");
+                require(::pipe(output) == 0 && ::dup2(output[1], STDOUT_FILENO) == STDOUT_FILENO, "no pipe");
                 ::close(output[0]);
+                ::close(output[1]);
                 if (first == SIGPIPE)
-                    require(::write(output[1], "line\n", 5) < 0 && errno == EPIPE, "the closed output took a line");
+                    require(::write(STDOUT_FILENO, "line\n", 5) < 0 && errno == EPIPE, "the closed output took a line");
                 else
                     ::raise(first);
                 require(stopRequested(), "no request");
                 download.join();
                 require(WIFSIGNALED(quietStatus) && WTERMSIG(quietStatus) == SIGKILL, "the download was not ended");
-                require(::write(output[1], "line\n", 5) < 0 && errno == EPIPE, "the clean-up's line did not fail");
+                require(::write(STDOUT_FILENO, "line\n", 5) < 0 && errno == EPIPE, "the clean-up's line did not fail");
                 std::fputs("cleaned up\n", stderr);
                 endByStopSignal();
             },

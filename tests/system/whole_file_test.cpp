@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -489,10 +490,14 @@ TEST(WholeFile, PermissionsAreTheUsersOwn) {
 // (nobody, when the tests run as root, who may write anything), the writer's
 // own answer beside it: a new file needs a folder that takes one; a file that
 // may be written is written in place in a read-only folder; a read-only file
-// and a folder in the name's place are refused; links are followed by the
-// writer's rules (another user's, planted in a sticky folder everyone may
-// write, is refused). Nothing is opened, so a FIFO at the name does not block
-// the check (a reader here lets the writer in).
+// and a folder in the name's place are refused, and so are a UNIX socket at
+// the name (no open takes it) and a name whose temporary file beside it would
+// be too long for the system (a name of 4 085 characters); links are followed
+// by the writer's rules (another user's, planted in a sticky folder everyone
+// may write, is refused). Nothing is opened, so a FIFO at the name does not
+// block the check (a reader here lets the writer in). For another program (a
+// clip's encoder), a file written in place needs a file of its own in the
+// system's temporary folder, which the check names when it takes none.
 TEST(WholeFile, TheCheckAnswersAsTheWriter) {
     const ProcessDeadline deadline(60);
     const uid_t nobody = 65534, someoneElse = 1;
@@ -513,8 +518,24 @@ TEST(WholeFile, TheCheckAnswersAsTheWriter) {
     fs::permissions(fifo, open);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    // Links in a sticky folder that everyone may write: another user's (not
-    // the caller's, not the folder owner's) and the caller's own.
+    const fs::path socketName = root / "open/socket.png";
+    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketName.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketName.c_str());
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    fs::permissions(socketName, open);
+    // A folder whose name leaves room for a file's name, not for a temporary one's.
+    fs::path deep = root / "open";
+    while (deep.string().size() + 101 < 4076) deep /= std::string(99, 'd');
+    deep /= std::string(4075 - deep.string().size(), 'e');
+    fs::create_directories(deep);
+    const std::string longName = (deep / "long.png").string().substr(root.path().string().size() + 1);
+    ASSERT_EQ((root / longName).string().size(), 4085u);
+    // Folders made open after the files in them.
+    for (fs::path folder = deep; folder != root / "open"; folder = folder.parent_path())
+        fs::permissions(folder, open);
     plantLink(root / "shared/planted.png", root / "open/linked.png", someoneElse);
     plantLink(root / "shared/dangling.png", root / "open/made.png", someoneElse);
     plantLink(root / "shared/own.png", root / "open/linked.png", nobody);
@@ -522,39 +543,64 @@ TEST(WholeFile, TheCheckAnswersAsTheWriter) {
     fs::permissions(root / "closed", closed);
     fs::permissions(root / "shared", open | fs::perms::sticky_bit);
     const struct {
-        const char* name;
+        std::string name;
         int answer;
+        Writer writer = Writer::ThisProcess;
+        const char* temporaryFolder = nullptr;  // TMPDIR, in the root
     } cases[] = {
         {"open/new.png", 0},           {"missing/new.png", ENOENT},        {"a-file/new.png", ENOTDIR},
         {"closed/new.png", EACCES},    {"closed/writable.png", 0},         {"open/read-only.png", EACCES},
         {"open/fifo.mp4", 0},          {"open/a-folder.png", EISDIR},      {"shared/planted.png", EACCES},
-        {"shared/dangling.png", EACCES}, {"shared/own.png", 0},
+        {"shared/dangling.png", EACCES}, {"shared/own.png", 0},            {"open/socket.png", ENXIO},
+        {longName, ENAMETOOLONG},
+        {"closed/writable.png", 0, Writer::AnotherProgram, "open"},
+        {"closed/writable.png", ENOENT, Writer::AnotherProgram, "missing"},
+        {"closed/writable.png", ENOTDIR, Writer::AnotherProgram, "a-file"},
+        {"closed/writable.png", EACCES, Writer::AnotherProgram, "closed"},
+        {"open/new.png", 0, Writer::AnotherProgram, "missing"},
     };
     for (const auto& c : cases) {
         const std::string path = (root / c.name).string();
+        const std::string what = c.name.substr(0, 40) + (c.temporaryFolder != nullptr ? c.temporaryFolder : "");
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
         const pid_t child = fork();
         if (child == 0) {
             if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(255);
-            int answers[2] = {replacementProblem(path), 0};
+            if (c.temporaryFolder != nullptr) setenv("TMPDIR", (root / c.temporaryFolder).c_str(), 1);
+            std::string named;
+            int answers[3] = {replacementProblem(path, c.writer, &named), 0, 0};
+            answers[2] = named.empty() ? 0 : c.temporaryFolder != nullptr && named == root / c.temporaryFolder ? 1 : 2;
             errno = 0;
-            answers[1] = writeNoise(path) ? 0 : errno;
+            if (c.writer == Writer::ThisProcess) {
+                answers[1] = writeNoise(path) ? 0 : errno;
+            } else {
+                // The other program's file is made, then given up.
+                FileReplacement plan;
+                answers[1] = startFileReplacement(path, plan, SpecialFiles::WrittenInto, c.writer) ? 0 : errno;
+                if (answers[1] == 0) finishFileReplacement(plan, false);
+            }
             _exit(write(ends[1], answers, sizeof answers) == sizeof answers ? 0 : 1);
         }
         close(ends[1]);
         const std::string answers = readToEnd(ends[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_EQ(answers.size(), 2 * sizeof(int)) << c.name;
-        int check = 0, writer = 0;
-        std::memcpy(&check, answers.data(), sizeof check);
-        std::memcpy(&writer, answers.data() + sizeof check, sizeof writer);
-        EXPECT_EQ(check, c.answer) << c.name;
-        EXPECT_EQ(writer, c.answer) << c.name;
+        ASSERT_EQ(answers.size(), 3 * sizeof(int)) << what;
+        int got[3] = {};
+        std::memcpy(got, answers.data(), sizeof got);
+        EXPECT_EQ(got[0], c.answer) << what;
+        EXPECT_EQ(got[1], c.answer) << what;
+        // The temporary folder is named when the problem is its own.
+        EXPECT_EQ(got[2], c.answer != 0 && c.temporaryFolder != nullptr ? 1 : 0) << what;
     }
     close(reader);
+    close(listening);
     EXPECT_FALSE(fs::exists(root / "open/made.png"));
+    EXPECT_TRUE(fs::is_empty(deep));
+    EXPECT_EQ(fileNamesIn(root / "open"), (std::vector<std::string>{"a-folder.png", std::string(99, 'd'), "fifo.mp4",
+                                                                     "linked.png", "new.png", "read-only.png",
+                                                                     "socket.png"}));
     fs::permissions(root.path(), open);
     fs::permissions(root / "closed", open);
 }
