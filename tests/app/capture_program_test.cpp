@@ -313,12 +313,6 @@ TEST(CaptureProgram, ClipFailures) {
               (std::vector<std::string>{"broken.mp4", "crashes", "leaves-a-broken-file", "linked"}));
 }
 
-// True while `pid` runs (a zombie has ended).
-bool processAlive(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    return !stat.empty() && stat.find(") Z ") == std::string::npos;
-}
-
 // True while `signal`, sent to the process `pid`, waits to be taken.
 bool signalPending(pid_t pid, int signal) {
     const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
@@ -473,7 +467,8 @@ TEST(CaptureProgram, StopsEndTheRunByTheirSignal) {
     for (bool waiting = true; waiting && std::chrono::steady_clock::now() < deadline;) {
         waiting = false;
         for (size_t k = 0; k < cases.size(); ++k) {
-            if (next[k] == cases[k].steps.size()) continue;
+            // A run that ended before its moment came fails below.
+            if (next[k] == cases[k].steps.size() || !processAlive(runs[k]->id())) continue;
             const Step& step = cases[k].steps[next[k]];
             if (step.ready()) {
                 runs[k]->sendSignal(step.signal, step.wholeGroup);
@@ -535,12 +530,7 @@ TEST(CaptureProgram, StopsEndTheRunByTheirSignal) {
     // No encoder stays behind (gone, or a zombie of a parent that does not reap).
     const pid_t encoders[] = {std::stoi(readFile(folder("hung-up") / "encoder.pid")),
                               std::stoi(readFile(hangs.string() + ".pid"))};
-    for (const pid_t encoder : encoders) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (processAlive(encoder) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(processAlive(encoder)) << encoder;
-    }
+    for (const pid_t encoder : encoders) EXPECT_TRUE(waitUntil([&] { return !processAlive(encoder); }, 60)) << encoder;
 }
 
 // A hard stop while a clip is recorded: Ctrl-\ (SIGQUIT to the group) at
@@ -590,7 +580,8 @@ TEST(CaptureProgram, HardStopsEndTheEncoderAndSaySo) {
         waiting = false;
         for (size_t k = 0; k < std::size(cases); ++k) {
             const auto& c = cases[k];
-            if (sent[k] == c.signals.size()) continue;
+            // A run that ended before its moment came fails below.
+            if (sent[k] == c.signals.size() || !processAlive(programs[k]->id())) continue;
             // A second request waits for the hang; a first one comes while recording.
             const bool ready = c.signals.size() == 1 || sent[k] == 1 ? encoderOf(k) > 0
                                                                      : hasFileStarting(out / c.name / "out", ".orv-");
@@ -618,10 +609,7 @@ TEST(CaptureProgram, HardStopsEndTheEncoderAndSaySo) {
             EXPECT_EQ(readFile(target), "an older clip") << c.name;
         }
         const pid_t encoder = encoderOf(k);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (processAlive(encoder) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(processAlive(encoder)) << c.name << ": " << encoder;
+        EXPECT_TRUE(waitUntil([&] { return !processAlive(encoder); }, 60)) << c.name << ": " << encoder;
     }
 }
 
@@ -831,11 +819,10 @@ TEST(CaptureProgram, AClipWrittenInPlaceKeepsTheOldOneOnAFullDisk) {
         // The stopped run: a request once its encoder runs, a second one
         // while the encoder hangs.
         RunningProgram& stopped = *runs[2];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(PATIENCE);
         for (const char* moment : {".started", ".pid"}) {
-            while (!readFile(hangs.string() + moment).ends_with('\n') && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            ASSERT_TRUE(readFile(hangs.string() + moment).ends_with('\n')) << moment << "\n" << stopped.err();
+            ASSERT_TRUE(waitUntil([&] { return readFile(hangs.string() + moment).ends_with('\n'); }, PATIENCE,
+                                  stopped.id()))
+                << moment << "\n" << stopped.err();
             stopped.sendSignal(moment == std::string(".started") ? SIGTERM : SIGINT, false);
         }
 
@@ -877,10 +864,7 @@ TEST(CaptureProgram, AClipWrittenInPlaceKeepsTheOldOneOnAFullDisk) {
                                                   "/(full|roomy)/\\.orv-[a-z0-9]{12}\\.tmp\\.mp4\n")))
         << seen;
     const pid_t hung = std::atoi(readFile(hangs.string() + ".pid").c_str());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (hung > 0 && processAlive(hung) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(hung > 0 && !processAlive(hung)) << hung;
+    EXPECT_TRUE(hung > 0 && waitUntil([&] { return !processAlive(hung); }, 60)) << hung;
 }
 
 // Lines that scripts read lost on a full standard output (/dev/full): the run

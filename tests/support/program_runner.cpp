@@ -128,12 +128,7 @@ bool sleepsInOpenOrPause(pid_t pid) {
 } // namespace
 
 bool waitForSleepInOpenOrPause(pid_t pid, double seconds) {
-    const auto deadline = after(seconds);
-    while (!sleepsInOpenOrPause(pid)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return waitUntil([pid] { return sleepsInOpenOrPause(pid); }, seconds, pid);
 }
 
 std::pair<int, int> pngSize(const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "sound_files.h"
+#include "waiting.h"
 
 class RunningProgram {
 public:
@@ -57,7 +58,7 @@ int countOf(const std::string& text, const std::string& needle);
 // Waits until the main thread of the process `pid` sleeps in an open or a
 // nanosleep: where a program waits for a FIFO's reader, blocked in the open
 // or pausing between tries (a program drawing frames does neither). False
-// after `seconds`.
+// after `seconds`, or at once when the process has ended.
 bool waitForSleepInOpenOrPause(pid_t pid, double seconds);
 
 // Width and height from a PNG file's header; (0, 0) when there is none.

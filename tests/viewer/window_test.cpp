@@ -6,10 +6,8 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "game/scene_options.h"
 #include "program_runner.h"
@@ -151,23 +149,6 @@ TEST(ViewerWindow, KeysOptionsFileAndSending) {
                                                         "--level", "1", "--message", "I" + rest}));
     EXPECT_FALSE(fs::exists(FIXTURE_ROOT / "x"));
     EXPECT_FALSE(fs::exists(FIXTURE_ROOT / "y"));
-}
-
-// True while `pid` runs (a zombie has ended).
-bool processAlive(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    return !stat.empty() && stat.find(") Z ") == std::string::npos;
-}
-
-// Polls `done` every 20 ms; false when it still does not hold after `seconds`.
-template <typename Done>
-bool waitUntil(Done done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // A stop (Ctrl-C at the terminal) while a review send runs, its tool taking
