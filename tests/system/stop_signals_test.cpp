@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -391,9 +390,16 @@ TEST(StopSignalsDeathTest, AClosedOutputIsARequest) {
                 {
                     const HeldPipeSignal held;
                     // The command's pipe takes bytes until the command is gone.
-                    while (::write(::fileno(ended.input), "x", 1) == 1)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    require(errno == EPIPE, "no EPIPE from an ended command");
+                    int failure = 0;
+                    require(waitUntil(
+                                [&] {
+                                    if (::write(::fileno(ended.input), "x", 1) == 1) return false;
+                                    failure = errno;
+                                    return true;
+                                },
+                                WAIT_SECONDS),
+                            "the ended command's pipe still takes bytes");
+                    require(failure == EPIPE, "no EPIPE from an ended command");
                 }
                 require(!stopRequested(), "an ended command's pipe asked to stop");
                 closeProcess(ended);
