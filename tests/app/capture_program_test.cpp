@@ -712,24 +712,28 @@ TEST(CaptureProgram, ShortSongsAndUnwritableShots) {
               (std::vector<std::string>{std::string(100, 'd'), "in-the-way00.png", "p00.png", "r.png"}));
 }
 
-// A stop while a shot or a clip waits for the reader of a FIFO at its name
-// (opened as a shell's "> name" opens it) ends the wait: the run says what was
-// not written and ends by the signal; the FIFO stays as it was. Each run is
-// stopped once it sleeps at the FIFO, after the line that comes before it.
+// A shot or a clip whose name is a FIFO (opened as a shell's "> name" opens
+// it) waits for its reader: a reader that comes during the wait gets the whole
+// review shot; a stop during the wait ends it: the run says what was not
+// written and ends by the signal, the FIFO as it was. Each run is seen waiting
+// at the FIFO, after the line that comes before it, before its reader comes or
+// its stop is sent.
 TEST(CaptureProgram, AStopEndsTheWaitForAFifosReader) {
     TempFolder out;
-    const std::string review = (out / "review.png").string(), clip = (out / "clip.mp4").string();
+    const std::string review = (out / "review.png").string(), clip = (out / "clip.mp4").string(),
+                      read = (out / "read.png").string();
     const struct {
         std::string arguments;
         const char* before;  // a line printed before the output is written
-        std::string line;    // what the stop says
+        std::string line;    // what the stop says; none: a reader comes
     } cases[] = {
         {"--review-shot " + review + " " + songs().a.string(), "[app] now playing: ",
          "[shot] stopped: the review shot " + review + " was not taken\n"},
         {"--clip-before 1 --clip-after 2 --clip " + clip + " " + songs().clicks.string(), "[clip] first drop at ",
          "[clip] stopped before the recording began: " + clip + " not written\n"},
+        {"--review-shot " + read + " " + songs().a.string(), "[app] now playing: ", ""},
     };
-    for (const std::string& fifo : {review, clip}) ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& fifo : {review, clip, read}) ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::vector<std::unique_ptr<RunningProgram>> runs;
     for (const auto& c : cases)
         runs.push_back(std::make_unique<RunningProgram>("exec env " + RUN + SIZE + SCENE + c.arguments));
@@ -737,17 +741,28 @@ TEST(CaptureProgram, AStopEndsTheWaitForAFifosReader) {
         RunningProgram& run = *runs[k];
         ASSERT_TRUE(run.waitForOutput(cases[k].before, PATIENCE)) << cases[k].arguments << "\n" << run.err();
         ASSERT_TRUE(waitForSleepInOpenOrPause(run.id(), PATIENCE)) << cases[k].arguments << "\n" << run.err();
-        run.sendSignal(SIGINT, true);
+        if (!cases[k].line.empty()) run.sendSignal(SIGINT, true);
     }
     for (size_t k = 0; k < runs.size(); ++k) {
         RunningProgram& run = *runs[k];
+        if (cases[k].line.empty()) continue;
         // A run that kept waiting would end only at the deadline.
         EXPECT_EQ(run.waitForExit(STOPPED_PATIENCE), -1) << cases[k].arguments;
         EXPECT_EQ(run.endingSignal(), SIGINT) << cases[k].arguments << "\n" << run.err();
         EXPECT_EQ(run.err(), cases[k].line) << cases[k].arguments;
     }
-    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"clip.mp4", "review.png"}));
-    EXPECT_TRUE(fs::is_fifo(review) && fs::is_fifo(clip));
+    // The reader that came.
+    RunningProgram& reading = *runs[2];
+    const std::string picture = readFifoOnceOpened(read, reading.id(), STOPPED_PATIENCE);
+    EXPECT_EQ(reading.waitForExit(STOPPED_PATIENCE), 0) << reading.err();
+    writeTextFile(out / "received.png", picture);
+    EXPECT_EQ(pngSize(out / "received.png"), std::make_pair(64, 36)) << picture.size() << " bytes";
+    // A whole PNG ends with its IEND chunk.
+    EXPECT_TRUE(picture.ends_with(std::string("IEND\xae\x42\x60\x82", 8))) << picture.size() << " bytes";
+    EXPECT_EQ(linesStarting(reading.out(), "[shot] " + read + "  <- ").size(), 1u) << reading.out();
+    EXPECT_EQ(fileNamesIn(out.path()),
+              (std::vector<std::string>{"clip.mp4", "read.png", "received.png", "review.png"}));
+    EXPECT_TRUE(fs::is_fifo(review) && fs::is_fifo(clip) && fs::is_fifo(read));
 }
 
 // A clip whose old file may be written but whose folder takes no new file (a

@@ -61,5 +61,13 @@ int countOf(const std::string& text, const std::string& needle);
 // after `seconds`, or at once when the process has ended.
 bool waitForSleepInOpenOrPause(pid_t pid, double seconds);
 
+// What the process `writer` writes into the FIFO `fifo`, read to the end once
+// it opened the FIFO and wrote (the reader does not wait for it in the open,
+// so that a writer that ended first cannot hold the test); with `fullFirst`
+// only once the pipe is full, so that the writer waits for room. Empty when
+// it wrote nothing within `seconds` or ended first.
+std::string readFifoOnceOpened(const std::filesystem::path& fifo, pid_t writer, double seconds,
+                               bool fullFirst = false);
+
 // Width and height from a PNG file's header; (0, 0) when there is none.
 std::pair<int, int> pngSize(const std::filesystem::path& path);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -811,16 +810,8 @@ TEST(WholeFile, AFifoWaitsForItsReaderUntilAStop) {
     // A reader comes during the wait.
     const pid_t writer = startWriter(fifo, picture);
     ASSERT_TRUE(waitForSleepInOpenOrPause(writer, PATIENCE)) << "the writer did not wait for a reader";
-    // Opened without waiting for the writer, which opens the FIFO at its next
-    // try and fills the pipe, so that it waits for room before anything is read.
-    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    const int capacity = fcntl(reader, F_GETPIPE_SZ);
-    int held = 0;
-    EXPECT_TRUE(waitUntil([&] { return ioctl(reader, FIONREAD, &held) == 0 && held >= capacity; }, PATIENCE, writer))
-        << held << " bytes in the pipe";
-    fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
-    const std::string received = readToEnd(reader);
+    // Read once the writer has filled the pipe and waits for room.
+    const std::string received = readFifoOnceOpened(fifo, writer, PATIENCE, true);
     const int written = childStatus(writer, PATIENCE);
     EXPECT_TRUE(WIFEXITED(written) && WEXITSTATUS(written) == 0) << written;
     EXPECT_TRUE(received == picture) << received.size() << " bytes";

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -451,28 +450,6 @@ TEST(ViewerProgram, ShotsThatCannotBeWrittenFailAtStart) {
         EXPECT_EQ(readFile(out / "victim.png"), "a picture");
     }
 }
-
-namespace {
-
-// What the program `writer` writes into the FIFO `fifo`, read once it opened
-// the FIFO (the reader does not wait for it in the open), to the end; empty
-// when it did not open it within `seconds` or ended first.
-std::string readFifoOnceOpened(const fs::path& fifo, pid_t writer, double seconds) {
-    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (reader < 0) return "";
-    // Before a writer comes, a read finds the end at once.
-    int held = 0;
-    const bool written = waitUntil([&] { return ioctl(reader, FIONREAD, &held) == 0 && held > 0; }, seconds, writer);
-    std::string text;
-    if (written && fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK) == 0) {
-        char buffer[4096];
-        for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    }
-    close(reader);
-    return text;
-}
-
-} // namespace
 
 // A shot whose name is a FIFO (opened as a shell's "> name" opens it) waits
 // for its reader: one that comes during the wait gets the whole picture; a
