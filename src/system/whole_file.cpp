@@ -34,6 +34,8 @@ constexpr long READER_WAIT_NS = 50'000'000;
 std::string (*lettersForTests)() = nullptr;
 // What runs before a copy into the target when a test says so.
 void (*beforeCopyForTests)(const std::string& temporary) = nullptr;
+// What runs half way through a write in place when a test says so.
+void (*midWriteInPlaceForTests)() = nullptr;
 
 // Writes all bytes to `fd`; false on any error (a full disk, a file size limit).
 bool writeAll(int fd, const uint8_t* data, size_t size) {
@@ -302,7 +304,12 @@ bool secureSpace(int fd, size_t size) {
 // secured first, and cuts it to that size; a hard stop waits for the end.
 bool writeInPlace(int fd, const uint8_t* data, size_t size) {
     const HardStopHold hold;
-    return secureSpace(fd, size) && writeAll(fd, data, size) && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (!secureSpace(fd, size)) return false;
+    // Written in two parts only when a test looks in between.
+    const size_t first = midWriteInPlaceForTests != nullptr ? size / 2 : size;
+    if (!writeAll(fd, data, first)) return false;
+    if (midWriteInPlaceForTests != nullptr) midWriteInPlaceForTests();
+    return writeAll(fd, data + first, size - first) && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
 // For a target that cannot be renamed over: the finished temporary file's
@@ -371,6 +378,10 @@ void setTemporaryLettersForTests(std::string (*letters)()) {
 
 void setBeforeCopyForTests(void (*hook)(const std::string& temporary)) {
     beforeCopyForTests = hook;
+}
+
+void setMidWriteInPlaceForTests(void (*hook)()) {
+    midWriteInPlaceForTests = hook;
 }
 
 bool startFileReplacement(const std::string& path, FileReplacement& plan, SpecialFiles special, Writer writer) {

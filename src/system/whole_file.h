@@ -96,3 +96,9 @@ void setTemporaryLettersForTests(std::string (*letters)());
 // bytes are copied into the target, so that a test can put another file at
 // that name; nullptr for none.
 void setBeforeCopyForTests(void (*hook)(const std::string& temporary));
+
+// For tests only: `hook` runs half way through the bytes of a write in place
+// over an old file (replaceFileContents in a folder that takes no new file),
+// so that a test can send a signal while the file is half old, half new;
+// nullptr for none.
+void setMidWriteInPlaceForTests(void (*hook)());

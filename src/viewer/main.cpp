@@ -1,6 +1,7 @@
 // The scene viewer program: reads the command line, then runs one ViewerState
 // with the source root compiled into this program.
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,8 +35,10 @@ int main(int argc, char** argv) {
     catchStopSignals();
     ViewerState viewer(command.options, ORV_SOURCE_ROOT);
 #if defined(ORV_SEND_WAIT_SECONDS)
-    // The test program waits less for a review send at its end.
+    // The test program waits less for a review send at its end, or as long as
+    // its environment's ORV_SEND_WAIT_SECONDS says (a wait only Ctrl-C ends).
     viewer.sendWaitSeconds = ORV_SEND_WAIT_SECONDS;
+    if (const char* seconds = std::getenv("ORV_SEND_WAIT_SECONDS")) viewer.sendWaitSeconds = std::atof(seconds);
 #endif
     const int status = viewer.run();
     // A run whose lines were lost ends with 1.

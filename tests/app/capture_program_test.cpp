@@ -314,12 +314,6 @@ TEST(CaptureProgram, ClipFailures) {
               (std::vector<std::string>{"broken.mp4", "crashes", "leaves-a-broken-file", "linked"}));
 }
 
-// True while `pid` runs (a zombie has ended).
-bool processAlive(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    return !stat.empty() && stat.find(") Z ") == std::string::npos;
-}
-
 // True while `signal`, sent to the process `pid`, waits to be taken.
 bool signalPending(pid_t pid, int signal) {
     const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
@@ -474,7 +468,8 @@ TEST(CaptureProgram, StopsEndTheRunByTheirSignal) {
     for (bool waiting = true; waiting && std::chrono::steady_clock::now() < deadline;) {
         waiting = false;
         for (size_t k = 0; k < cases.size(); ++k) {
-            if (next[k] == cases[k].steps.size()) continue;
+            // A run that ended before its moment came fails below.
+            if (next[k] == cases[k].steps.size() || !processAlive(runs[k]->id())) continue;
             const Step& step = cases[k].steps[next[k]];
             if (step.ready()) {
                 runs[k]->sendSignal(step.signal, step.wholeGroup);
@@ -536,12 +531,7 @@ TEST(CaptureProgram, StopsEndTheRunByTheirSignal) {
     // No encoder stays behind (gone, or a zombie of a parent that does not reap).
     const pid_t encoders[] = {std::stoi(readFile(folder("hung-up") / "encoder.pid")),
                               std::stoi(readFile(hangs.string() + ".pid"))};
-    for (const pid_t encoder : encoders) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (processAlive(encoder) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(processAlive(encoder)) << encoder;
-    }
+    for (const pid_t encoder : encoders) EXPECT_TRUE(waitUntil([&] { return !processAlive(encoder); }, 60)) << encoder;
 }
 
 // A hard stop while a clip is recorded: Ctrl-\ (SIGQUIT to the group) at
@@ -591,7 +581,8 @@ TEST(CaptureProgram, HardStopsEndTheEncoderAndSaySo) {
         waiting = false;
         for (size_t k = 0; k < std::size(cases); ++k) {
             const auto& c = cases[k];
-            if (sent[k] == c.signals.size()) continue;
+            // A run that ended before its moment came fails below.
+            if (sent[k] == c.signals.size() || !processAlive(programs[k]->id())) continue;
             // A second request waits for the hang; a first one comes while recording.
             const bool ready = c.signals.size() == 1 || sent[k] == 1 ? encoderOf(k) > 0
                                                                      : hasFileStarting(out / c.name / "out", ".orv-");
@@ -619,10 +610,7 @@ TEST(CaptureProgram, HardStopsEndTheEncoderAndSaySo) {
             EXPECT_EQ(readFile(target), "an older clip") << c.name;
         }
         const pid_t encoder = encoderOf(k);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (processAlive(encoder) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(processAlive(encoder)) << c.name << ": " << encoder;
+        EXPECT_TRUE(waitUntil([&] { return !processAlive(encoder); }, 60)) << c.name << ": " << encoder;
     }
 }
 
@@ -750,24 +738,28 @@ TEST(CaptureProgram, ShortSongsAndUnwritableShots) {
               (std::vector<std::string>{std::string(100, 'd'), "in-the-way00.png", "p00.png", "r.png"}));
 }
 
-// A stop while a shot or a clip waits for the reader of a FIFO at its name
-// (opened as a shell's "> name" opens it) ends the wait: the run says what was
-// not written and ends by the signal; the FIFO stays as it was. Each run is
-// stopped once it sleeps at the FIFO, after the line that comes before it.
+// A shot or a clip whose name is a FIFO (opened as a shell's "> name" opens
+// it) waits for its reader: a reader that comes during the wait gets the whole
+// review shot; a stop during the wait ends it: the run says what was not
+// written and ends by the signal, the FIFO as it was. Each run is seen waiting
+// at the FIFO, after the line that comes before it, before its reader comes or
+// its stop is sent.
 TEST(CaptureProgram, AStopEndsTheWaitForAFifosReader) {
     TempFolder out;
-    const std::string review = (out / "review.png").string(), clip = (out / "clip.mp4").string();
+    const std::string review = (out / "review.png").string(), clip = (out / "clip.mp4").string(),
+                      read = (out / "read.png").string();
     const struct {
         std::string arguments;
         const char* before;  // a line printed before the output is written
-        std::string line;    // what the stop says
+        std::string line;    // what the stop says; none: a reader comes
     } cases[] = {
         {"--review-shot " + review + " " + songs().a.string(), "[app] now playing: ",
          "[shot] stopped: the review shot " + review + " was not taken\n"},
         {"--clip-before 1 --clip-after 2 --clip " + clip + " " + songs().clicks.string(), "[clip] first drop at ",
          "[clip] stopped before the recording began: " + clip + " not written\n"},
+        {"--review-shot " + read + " " + songs().a.string(), "[app] now playing: ", ""},
     };
-    for (const std::string& fifo : {review, clip}) ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& fifo : {review, clip, read}) ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::vector<std::unique_ptr<RunningProgram>> runs;
     for (const auto& c : cases)
         runs.push_back(std::make_unique<RunningProgram>("exec env " + RUN + SIZE + SCENE + c.arguments));
@@ -775,17 +767,28 @@ TEST(CaptureProgram, AStopEndsTheWaitForAFifosReader) {
         RunningProgram& run = *runs[k];
         ASSERT_TRUE(run.waitForOutput(cases[k].before, PATIENCE)) << cases[k].arguments << "\n" << run.err();
         ASSERT_TRUE(waitForSleepInOpenOrPause(run.id(), PATIENCE)) << cases[k].arguments << "\n" << run.err();
-        run.sendSignal(SIGINT, true);
+        if (!cases[k].line.empty()) run.sendSignal(SIGINT, true);
     }
     for (size_t k = 0; k < runs.size(); ++k) {
         RunningProgram& run = *runs[k];
+        if (cases[k].line.empty()) continue;
         // A run that kept waiting would end only at the deadline.
         EXPECT_EQ(run.waitForExit(STOPPED_PATIENCE), -1) << cases[k].arguments;
         EXPECT_EQ(run.endingSignal(), SIGINT) << cases[k].arguments << "\n" << run.err();
         EXPECT_EQ(run.err(), cases[k].line) << cases[k].arguments;
     }
-    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"clip.mp4", "review.png"}));
-    EXPECT_TRUE(fs::is_fifo(review) && fs::is_fifo(clip));
+    // The reader that came.
+    RunningProgram& reading = *runs[2];
+    const std::string picture = readFifoOnceOpened(read, reading.id(), STOPPED_PATIENCE);
+    EXPECT_EQ(reading.waitForExit(STOPPED_PATIENCE), 0) << reading.err();
+    writeTextFile(out / "received.png", picture);
+    EXPECT_EQ(pngSize(out / "received.png"), std::make_pair(64, 36)) << picture.size() << " bytes";
+    // A whole PNG ends with its IEND chunk.
+    EXPECT_TRUE(picture.ends_with(std::string("IEND\xae\x42\x60\x82", 8))) << picture.size() << " bytes";
+    EXPECT_EQ(linesStarting(reading.out(), "[shot] " + read + "  <- ").size(), 1u) << reading.out();
+    EXPECT_EQ(fileNamesIn(out.path()),
+              (std::vector<std::string>{"clip.mp4", "read.png", "received.png", "review.png"}));
+    EXPECT_TRUE(fs::is_fifo(review) && fs::is_fifo(clip) && fs::is_fifo(read));
 }
 
 // A shot's reader that leaves early (`head -c 10 s00.png` on a FIFO there)
@@ -918,11 +921,10 @@ TEST(CaptureProgram, AClipWrittenInPlaceKeepsTheOldOneOnAFullDisk) {
         // The stopped run: a request once its encoder runs, a second one
         // while the encoder hangs.
         RunningProgram& stopped = *runs[2];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(PATIENCE);
         for (const char* moment : {".started", ".pid"}) {
-            while (!readFile(hangs.string() + moment).ends_with('\n') && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            ASSERT_TRUE(readFile(hangs.string() + moment).ends_with('\n')) << moment << "\n" << stopped.err();
+            ASSERT_TRUE(waitUntil([&] { return readFile(hangs.string() + moment).ends_with('\n'); }, PATIENCE,
+                                  stopped.id()))
+                << moment << "\n" << stopped.err();
             stopped.sendSignal(moment == std::string(".started") ? SIGTERM : SIGINT, false);
         }
 
@@ -964,10 +966,7 @@ TEST(CaptureProgram, AClipWrittenInPlaceKeepsTheOldOneOnAFullDisk) {
                                                   "/(full|roomy)/\\.orv-[a-z0-9]{12}\\.tmp\\.mp4\n")))
         << seen;
     const pid_t hung = std::atoi(readFile(hangs.string() + ".pid").c_str());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (hung > 0 && processAlive(hung) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(hung > 0 && !processAlive(hung)) << hung;
+    EXPECT_TRUE(hung > 0 && waitUntil([&] { return !processAlive(hung); }, 60)) << hung;
 }
 
 // Lines that scripts read lost on a full standard output (/dev/full): the run

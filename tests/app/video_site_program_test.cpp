@@ -30,12 +30,6 @@ constexpr double STOP_PATIENCE = 60.0;
 
 namespace fs = std::filesystem;
 
-// True while `pid` runs (a zombie has ended).
-bool processAlive(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    return !stat.empty() && stat.find(") Z ") == std::string::npos;
-}
-
 // Has the stand-in's downloads copy a 3 s mp3 of kicks and a tone.
 bool downloadsMakeASong(VideoSiteSandbox& sandbox) {
     const auto mp3 = sandbox.root() / "song.mp3";
@@ -139,7 +133,8 @@ TEST(VideoSiteProgram, AStopEndsTheListingOrTheDownload) {
                             CHEAP_SCENE + " 'https://www.youtube.com/playlist?list=PLorvstop'");
         ASSERT_TRUE(game.waitForOutput(c.startedLine, PATIENCE)) << c.stall << game.out() << game.err();
         std::vector<pid_t> started;
-        ASSERT_TRUE(waitUntil([&] { return (started = startedCalls(pids)).size() == c.calls; }, PATIENCE)) << c.stall;
+        ASSERT_TRUE(waitUntil([&] { return (started = startedCalls(pids)).size() == c.calls; }, PATIENCE, game.id()))
+            << c.stall << game.err();
 
         game.sendSignal(c.signal, c.wholeGroup);
         // The stalled call would hold the run for 600 s.
@@ -254,7 +249,7 @@ TEST(VideoSiteProgram, NoDownloadOutlivesItsRun) {
                            : "exec " + game;
         RunningProgram run(command);
         std::vector<pid_t> started;
-        ASSERT_TRUE(waitUntil([&] { return (started = startedCalls(pids)).size() == 3; }, PATIENCE))
+        ASSERT_TRUE(waitUntil([&] { return (started = startedCalls(pids)).size() == 3; }, PATIENCE, run.id()))
             << c.name << run.out() << run.err();
 
         if (!c.closedOutput) run.sendSignal(c.signal, c.signal == SIGINT);

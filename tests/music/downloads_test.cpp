@@ -391,7 +391,10 @@ TEST(DownloadAudioDeathTest, ADownloadAStopEndsIsNoFailure) {
             bool done = true;
             std::thread download([&] { done = downloadAudio("abc", "Stopped"); });
             // Once the stand-in runs, a stop comes.
-            while (readFile(pids).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!waitUntil([&] { return !readFile(pids).empty(); }, PROCESS_DEADLINE_SECONDS / 2.0)) {
+                std::fprintf(stderr, "failed: the stand-in did not start\n");
+                std::_Exit(100);
+            }
             requestStop(SIGINT);
             download.join();
             ::dup2(err, 2);

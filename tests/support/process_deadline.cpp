@@ -84,6 +84,9 @@ void startDeathTestDeadline(unsigned seconds, void (*atDeadline)()) {
     deathTestDeadlineAction = atDeadline;
     ::signal(SIGALRM, [](int) {
         if (deathTestDeadlineAction != nullptr) deathTestDeadlineAction();
+        // Said on standard error, which the death test shows: what it waited for never came.
+        static constexpr char SAID[] = "the death test's process did not end by its deadline: ended now\n";
+        [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, SAID, sizeof SAID - 1);
         ::_exit(101);
     });
     ::alarm(seconds);

@@ -43,6 +43,6 @@ private:
 
 // The deadline inside a death test's process: after `seconds` it runs
 // `atDeadline` (which ends the commands it started) and ends the process with
-// status 101. The commands it starts do not hold gtest's pipe from it open,
+// status 101, saying so on standard error. The commands it starts do not hold gtest's pipe from it open,
 // so the test sees its end as it ends.
 void startDeathTestDeadline(unsigned seconds, void (*atDeadline)());

@@ -1,6 +1,8 @@
 #include "program_runner.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,12 +130,24 @@ bool sleepsInOpenOrPause(pid_t pid) {
 } // namespace
 
 bool waitForSleepInOpenOrPause(pid_t pid, double seconds) {
-    const auto deadline = after(seconds);
-    while (!sleepsInOpenOrPause(pid)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return waitUntil([pid] { return sleepsInOpenOrPause(pid); }, seconds, pid);
+}
+
+std::string readFifoOnceOpened(const std::filesystem::path& fifo, pid_t writer, double seconds, bool fullFirst) {
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return "";
+    // Before a writer comes, a read would find the end at once.
+    const int wanted = fullFirst ? fcntl(reader, F_GETPIPE_SZ) : 1;
+    int held = 0;
+    const bool written =
+        waitUntil([&] { return ioctl(reader, FIONREAD, &held) == 0 && held >= wanted; }, seconds, writer);
+    std::string text;
+    if (written && fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK) == 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
     }
-    return true;
+    close(reader);
+    return text;
 }
 
 std::pair<int, int> pngSize(const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "sound_files.h"
+#include "waiting.h"
 
 class RunningProgram {
 public:
@@ -57,8 +58,16 @@ int countOf(const std::string& text, const std::string& needle);
 // Waits until the main thread of the process `pid` sleeps in an open or a
 // nanosleep: where a program waits for a FIFO's reader, blocked in the open
 // or pausing between tries (a program drawing frames does neither). False
-// after `seconds`.
+// after `seconds`, or at once when the process has ended.
 bool waitForSleepInOpenOrPause(pid_t pid, double seconds);
+
+// What the process `writer` writes into the FIFO `fifo`, read to the end once
+// it opened the FIFO and wrote (the reader does not wait for it in the open,
+// so that a writer that ended first cannot hold the test); with `fullFirst`
+// only once the pipe is full, so that the writer waits for room. Empty when
+// it wrote nothing within `seconds` or ended first.
+std::string readFifoOnceOpened(const std::filesystem::path& fifo, pid_t writer, double seconds,
+                               bool fullFirst = false);
 
 // Width and height from a PNG file's header; (0, 0) when there is none.
 std::pair<int, int> pngSize(const std::filesystem::path& path);

@@ -1,10 +1,8 @@
 #include "video_site_sandbox.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "music/downloads.h"
 
@@ -87,15 +85,6 @@ std::vector<std::vector<std::string>> VideoSiteSandbox::calls() const {
         found.push_back(std::move(arguments));
     }
     return found;
-}
-
-bool waitUntil(const std::function<bool()>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 bool waitForDownloadsIdle(double seconds) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sound_files.h"
+#include "waiting.h"
 
 // Sets and unsets environment variables, restoring every one when it goes.
 class ScopedEnvironment {
@@ -64,9 +65,6 @@ public:
     TempFolder folder;
     ScopedEnvironment env;
 };
-
-// Polls `done` until it holds; false after `seconds`.
-bool waitUntil(const std::function<bool()>& done, double seconds);
 
 // Waits until no worker runs and no id is being downloaded; false after `seconds`.
 bool waitForDownloadsIdle(double seconds = 60.0);

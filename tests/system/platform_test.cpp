@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "system/platform.h"
 #include "process_deadline.h"
 #include "sound_files.h"
+#include "waiting.h"
 
 namespace fs = std::filesystem;
 
@@ -295,16 +297,6 @@ TEST(Processes, EveryCommandRunsInAGroupOfItsOwn) {
     }
 }
 
-namespace {
-
-bool running(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return !stat.empty() && stat.find(") Z ") == std::string::npos;
-}
-
-} // namespace
-
 // The group's leader stands between the program and the command: the program
 // sees the command's own status, an exit code or the signal that ended it.
 TEST(Processes, TheStatusIsTheCommands) {
@@ -361,22 +353,23 @@ TEST(Processes, NoCommandOutlivesItsProgram) {
             const ReadingProcess reading = readProcess(command);
             const WritingProcess writing = writeProcess(command);
             if (reading.output == nullptr || writing.input == nullptr) std::_Exit(100);
-            while (started().size() < 8) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!waitUntil([&] { return started().size() >= 8; }, 30)) {
+                std::fprintf(stderr, "failed: the commands did not all start\n");
+                std::_Exit(100);
+            }
             ::kill(::getpid(), SIGKILL);
         },
         testing::KilledBySignal(SIGKILL), "");
     const std::vector<pid_t> ids8 = started();
     ASSERT_EQ(ids8.size(), 8u);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(DEADLINE));
     const auto anyRunning = [&] {
         for (const pid_t id : ids8)
-            if (running(id)) return true;
+            if (processAlive(id)) return true;
         return false;
     };
-    while (anyRunning() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitUntil([&] { return !anyRunning(); }, DEADLINE);
     for (const pid_t id : ids8) {
-        EXPECT_FALSE(running(id)) << id;
+        EXPECT_FALSE(processAlive(id)) << id;
         ::kill(id, SIGKILL);  // when the test fails
     }
 }

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include "system/stop_signals.h"
 #include "process_deadline.h"
 #include "sound_files.h"
+#include "waiting.h"
 
 namespace fs = std::filesystem;
 
@@ -35,8 +35,9 @@ constexpr double DEADLINE = 20.0;
 // Each death test's process ends after this, sooner than the test's deadline,
 // so that one that hangs fails with its own status.
 constexpr unsigned PROCESS_DEADLINE_SECONDS = 10;
-// How long a killed command may take to go: a test waits for a few, within its deadline.
-constexpr auto GONE_WITHIN = std::chrono::seconds(5);
+// How long a command may take to start or, killed, to go: a test waits for a
+// few, within its deadline.
+constexpr double WAIT_SECONDS = 5.0;
 
 // Starts the death test process's deadline: it ends the commands it started,
 // then the process.
@@ -52,22 +53,14 @@ void require(bool ok, const char* what) {
     std::_Exit(100);
 }
 
-// Waits until `path` exists (the command started).
-void awaitFile(const fs::path& path) {
-    while (!fs::exists(path)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// Waits until `path` exists (the command started); false after WAIT_SECONDS.
+bool awaitFile(const fs::path& path) {
+    return waitUntil([&] { return fs::exists(path); }, WAIT_SECONDS);
 }
 
-bool alive(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    return !stat.empty() && stat.find(") Z ") == std::string::npos;
-}
-
-// Waits until `pid` is gone (or a zombie); false after GONE_WITHIN.
+// Waits until `pid` is gone (or a zombie); false after WAIT_SECONDS.
 bool gone(pid_t pid) {
-    const auto end = std::chrono::steady_clock::now() + GONE_WITHIN;
-    while (alive(pid) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return !alive(pid);
+    return waitUntil([pid] { return !processAlive(pid); }, WAIT_SECONDS);
 }
 
 // SIGINT, SIGTERM and SIGHUP each ask to stop: the handler takes the signal
@@ -195,7 +188,7 @@ TEST(StopSignalsDeathTest, AStopEndsTheCommandsForLaterUse) {
             require(std::fgets(line, sizeof line, listing.output) != nullptr, "the listing said nothing");
             int quietStatus = 0;
             std::thread download([&] { quietStatus = runQuiet("touch " + downloading + "; exec sleep 600"); });
-            awaitFile(downloading);
+            require(awaitFile(downloading), "the download did not start");
             ::raise(SIGINT);
             require(std::fgets(line, sizeof line, listing.output) == nullptr, "the listing goes on");
             const int listed = closeProcess(listing);
@@ -245,15 +238,19 @@ TEST(StopSignalsDeathTest, AGroupAddedAfterTheEndIsEnded) {
 
 namespace {
 
-// The process ids that commands wrote to `path`, one a line, once `count` are there.
-std::vector<pid_t> awaitIds(const fs::path& path, size_t count) {
-    for (;;) {
-        std::vector<pid_t> ids;
-        std::istringstream in(readFile(path));
-        for (long id = 0; in >> id;) ids.push_back(static_cast<pid_t>(id));
-        if (ids.size() >= count) return ids;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+// The process ids that commands wrote to `path`, one a line.
+std::vector<pid_t> idsIn(const fs::path& path) {
+    std::vector<pid_t> ids;
+    std::istringstream in(readFile(path));
+    for (long id = 0; in >> id;) ids.push_back(static_cast<pid_t>(id));
+    return ids;
+}
+
+// In a death test's process: waits until `count` commands wrote their ids to
+// `path`; a command that never does fails the process with a message.
+void awaitIds(const fs::path& path, size_t count) {
+    require(waitUntil([&] { return idsIn(path).size() >= count; }, WAIT_SECONDS),
+            "the commands did not all start");
 }
 
 // In a death test's process, before it starts commands: a command that a
@@ -278,6 +275,7 @@ std::string writesItsIdAndWaits(const fs::path& ids) {
 // unfinished file, writes the report prepared for it, and ends the process by
 // its signal (SIGQUIT without a core file here).
 TEST(StopSignalsDeathTest, AHardStopEndsEverythingAndSaysWhatItLeft) {
+    DeathTestDeadline deadline(DEADLINE);
     const struct {
         const char* name;
         std::vector<int> signals;  // raised in turn
@@ -311,7 +309,10 @@ TEST(StopSignalsDeathTest, AHardStopEndsEverythingAndSaysWhatItLeft) {
             testing::KilledBySignal(c.signals.back()), "^\\[clip\\] stopped at once: nothing recorded\n$")
             << c.name;
         EXPECT_FALSE(fs::exists(unfinished)) << c.name;
-        for (const pid_t id : awaitIds(ids, 3)) EXPECT_TRUE(gone(id)) << c.name << ": " << id;
+        // The process has ended: every id it waited for is there.
+        const std::vector<pid_t> started = idsIn(ids);
+        EXPECT_EQ(started.size(), 3u) << c.name;
+        for (const pid_t id : started) EXPECT_TRUE(gone(id)) << c.name << ": " << id;
     }
 }
 
@@ -319,6 +320,7 @@ TEST(StopSignalsDeathTest, AHardStopEndsEverythingAndSaysWhatItLeft) {
 // the write to end (it would leave the file half old, half new), then ends
 // the process by its signal; nothing else of the program runs on.
 TEST(StopSignalsDeathTest, AHardStopWaitsForAWriteOverAnOldFile) {
+    DeathTestDeadline deadline(DEADLINE);
     const struct {
         const char* name;
         std::vector<int> signals;  // raised in turn while the write runs
@@ -349,6 +351,7 @@ TEST(StopSignalsDeathTest, AHardStopWaitsForAWriteOverAnOldFile) {
 // The program's end (endChildGroups) ends every command it started while it
 // still runs, a review send too: the viewer ends the send it waited for so.
 TEST(StopSignalsDeathTest, TheEndEndsASendToo) {
+    DeathTestDeadline deadline(DEADLINE);
     TempFolder tmp;
     const fs::path ids = tmp / "ids";
     EXPECT_EXIT(
@@ -375,6 +378,7 @@ TEST(StopSignalsDeathTest, TheEndEndsASendToo) {
 // command with bytes left for it; a write to any other pipe whose reader left
 // (a FIFO a picture is written into) fails, unheld, and asks nothing either.
 TEST(StopSignalsDeathTest, AClosedOutputIsARequest) {
+    DeathTestDeadline deadline(DEADLINE);
     for (const int first : {SIGPIPE, SIGINT}) {
         TempFolder tmp;
         const fs::path ids = tmp / "ids";
@@ -388,9 +392,16 @@ TEST(StopSignalsDeathTest, AClosedOutputIsARequest) {
                 {
                     const HeldPipeSignal held;
                     // The command's pipe takes bytes until the command is gone.
-                    while (::write(::fileno(ended.input), "x", 1) == 1)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    require(errno == EPIPE, "no EPIPE from an ended command");
+                    int failure = 0;
+                    require(waitUntil(
+                                [&] {
+                                    if (::write(::fileno(ended.input), "x", 1) == 1) return false;
+                                    failure = errno;
+                                    return true;
+                                },
+                                WAIT_SECONDS),
+                            "the ended command's pipe still takes bytes");
+                    require(failure == EPIPE, "no EPIPE from an ended command");
                 }
                 require(!stopRequested(), "an ended command's pipe asked to stop");
                 closeProcess(ended);
@@ -398,7 +409,8 @@ TEST(StopSignalsDeathTest, AClosedOutputIsARequest) {
                 // buffered for it: the close's last write meets its closed pipe.
                 WritingProcess dead = writeProcess("exit 3");
                 require(dead.input != nullptr && std::fputs("a frame", dead.input) >= 0, "no command");
-                while (alive(dead.group)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                require(waitUntil([&] { return !processAlive(dead.group); }, WAIT_SECONDS),
+                        "the dead command did not end");
                 const int deadStatus = closeProcess(dead);
                 require(WIFEXITED(deadStatus) && WEXITSTATUS(deadStatus) == 3, "the dead command's status was lost");
                 require(!stopRequested() && !outputClosed(), "closing an ended command asked to stop");

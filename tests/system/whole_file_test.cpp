@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -25,6 +24,7 @@
 
 #include "own_mounts.h"
 #include "process_deadline.h"
+#include "program_runner.h"
 #include "sound_files.h"
 #include "system/stop_signals.h"
 #include "system/whole_file.h"
@@ -433,7 +433,8 @@ TEST(WholeFile, TemporaryNamesOfOthersAreLeftAlone) {
 namespace {
 
 // Runs `write` in a child process as an ordinary user (nobody, when the tests
-// run as root, who may write anything): 0 when it returned true, else errno.
+// run as root, who may write anything): 0 when it returned true, else errno;
+// the signal's number, negative, when a signal ended it.
 int asOrdinaryUser(bool (*write)(const fs::path& folder), const fs::path& folder) {
     const pid_t child = fork();
     if (child == 0) {
@@ -443,7 +444,16 @@ int asOrdinaryUser(bool (*write)(const fs::path& folder), const fs::path& folder
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 253;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : 253;
+}
+
+// In a writer's process: it catches stop signals as the programs do, leaves
+// no core file, and writes noise as the picture in `folder`.
+bool writeNoiseCatchingStops(const fs::path& folder) {
+    const rlimit noCore{};
+    setrlimit(RLIMIT_CORE, &noCore);
+    catchStopSignals();
+    return writeNoise((folder / "shot.png").string());
 }
 
 } // namespace
@@ -755,56 +765,118 @@ TEST(WholeFile, AHardStopWaitsForACopyIntoTheTarget) {
     TempFolder outer;
     const fs::path sticky = stickyFolderWithRootsPicture(outer);
     setBeforeCopyForTests([](const std::string&) { raise(SIGQUIT); });
-    const int answer = asOrdinaryUser(
-        [](const fs::path& folder) {
-            const rlimit noCore{};  // no core file
-            setrlimit(RLIMIT_CORE, &noCore);
-            catchStopSignals();
-            return writeNoise((folder / "shot.png").string());
-        },
-        sticky);
+    const int answer = asOrdinaryUser(writeNoiseCatchingStops, sticky);
     setBeforeCopyForTests(nullptr);
-    EXPECT_EQ(answer, 253);  // ended by a signal
+    EXPECT_EQ(answer, -SIGQUIT);
     EXPECT_TRUE(readFile(sticky / "shot.png") == noise()) << "not the new picture";
     EXPECT_EQ(fileNamesIn(sticky), std::vector<std::string>{"shot.png"});
 }
 
-// A FIFO at the name is written as a shell's "> name" writes it: the write
-// waits for a reader, then writes everything, however little the pipe holds
-// at a time. A stop request ends the wait (and none begins after one): the
-// write fails with EINTR, and the program says that its picture was not taken.
-TEST(WholeFile, AFifoWaitsForItsReaderUntilAStop) {
+namespace {
+
+// The signals that raiseSignalsMidWrite raises, in turn.
+std::vector<int> signalsMidWrite;
+
+void raiseSignalsMidWrite() {
+    for (const int signal : signalsMidWrite) raise(signal);
+}
+
+} // namespace
+
+// A hard stop (Ctrl-\\, or a second request) that comes half way through a
+// write over an old file in place (a writable file in a read-only folder)
+// waits for the write to end: the file holds the new picture whole, never its
+// first half with the old file's bytes after it, and the writer then ends by
+// the stop's signal.
+TEST(WholeFile, AHardStopWaitsForAWriteInPlace) {
     const ProcessDeadline deadline(20);
+    const std::vector<int> cases[] = {{SIGQUIT}, {SIGTERM, SIGINT}};
+    for (const std::vector<int>& signals : cases) {
+        TempFolder outer;
+        fs::permissions(outer.path(), fs::perms::all);
+        const fs::path folder = outer / "read-only";
+        fs::create_directory(folder);
+        // Longer than the new picture, so that a write cut short leaves old bytes.
+        writeTextFile(folder / "shot.png", std::string(20000, 'o'));
+        chmod((folder / "shot.png").c_str(), 0666);
+        chmod(folder.c_str(), 0555);
+        signalsMidWrite = signals;
+        setMidWriteInPlaceForTests(raiseSignalsMidWrite);
+        const int answer = asOrdinaryUser(writeNoiseCatchingStops, folder);
+        setMidWriteInPlaceForTests(nullptr);
+        EXPECT_EQ(answer, -signals.back()) << strsignal(signals.back());
+        const std::string now = readFile(folder / "shot.png");
+        EXPECT_TRUE(now == noise()) << strsignal(signals.back()) << ": " << now.size() << " bytes, "
+                                    << std::count(now.begin(), now.end(), 'o') << " of them old ones";
+        EXPECT_EQ(fileNamesIn(folder), std::vector<std::string>{"shot.png"});
+        chmod(folder.c_str(), 0755);
+    }
+}
+
+namespace {
+
+// Waits for the child `pid` to end and reaps it: its wait status, or -1 when
+// it still ran after `seconds` (it is killed then).
+int childStatus(pid_t pid, double seconds) {
+    int status = 0;
+    if (waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return status;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// A child process that catches stop signals, as the programs do, and writes
+// `bytes` as the file `path`: it ends with 0 when written, else errno.
+pid_t startWriter(const fs::path& path, const std::string& bytes) {
+    const pid_t writer = fork();
+    if (writer == 0) {
+        catchStopSignals();
+        _exit(replaceFileContents(path.string(), bytes.data(), bytes.size()) ? 0 : errno);
+    }
+    return writer;
+}
+
+} // namespace
+
+// A FIFO at the name is written as a shell's "> name" writes it: the writer
+// waits for a reader (it sleeps between its tries to open the FIFO); a reader
+// that comes during the wait gets every byte, however little the pipe holds at
+// a time. A stop request during the wait ends it, and none begins after one:
+// the write fails with EINTR and the FIFO stays as it was. Each writer is
+// seen waiting before the reader comes or the stop is sent.
+TEST(WholeFile, AFifoWaitsForItsReaderUntilAStop) {
+    const ProcessDeadline deadline(30);
+    constexpr double PATIENCE = 10;
     TempFolder folder;
     const fs::path fifo = folder / "shot.png";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string picture;
     while (picture.size() < 1024 * 1024) picture += noise();  // far more than a pipe holds
-    const pid_t writer = fork();
-    if (writer == 0) _exit(replaceFileContents(fifo.string(), picture.data(), picture.size()) ? 0 : errno);
-    const int reader = open(fifo.c_str(), O_RDONLY);  // once the writer opened it
-    ASSERT_GE(reader, 0);
-    // The pipe full, so that the writer waits for room, before anything is read.
-    const int capacity = fcntl(reader, F_GETPIPE_SZ);
-    int held = 0, status = 0;
-    bool ended = false;
-    while (!ended && ioctl(reader, FIONREAD, &held) == 0 && held < capacity) {
-        ended = waitpid(writer, &status, WNOHANG) == writer;
-        usleep(1000);
-    }
-    const std::string received = readToEnd(reader);
-    if (!ended) waitpid(writer, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // A reader comes during the wait.
+    const pid_t writer = startWriter(fifo, picture);
+    ASSERT_TRUE(waitForSleepInOpenOrPause(writer, PATIENCE)) << "the writer did not wait for a reader";
+    // Read once the writer has filled the pipe and waits for room.
+    const std::string received = readFifoOnceOpened(fifo, writer, PATIENCE, true);
+    const int written = childStatus(writer, PATIENCE);
+    EXPECT_TRUE(WIFEXITED(written) && WEXITSTATUS(written) == 0) << written;
     EXPECT_TRUE(received == picture) << received.size() << " bytes";
 
-    // No reader comes: a stop ends the write.
-    const pid_t stopped = fork();
-    if (stopped == 0) {
+    // No reader comes: a stop (Ctrl-C) during the wait ends it.
+    const pid_t stopped = startWriter(fifo, noise());
+    ASSERT_TRUE(waitForSleepInOpenOrPause(stopped, PATIENCE)) << "the writer did not wait for a reader";
+    kill(stopped, SIGINT);
+    const int status = childStatus(stopped, PATIENCE);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EINTR) << status;
+
+    // After a stop no wait begins.
+    const pid_t late = fork();
+    if (late == 0) {
         requestStop(SIGINT);
         _exit(writeNoise(fifo.string()) ? 0 : errno);
     }
-    waitpid(stopped, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EINTR) << status;
+    const int lateStatus = childStatus(late, PATIENCE);
+    EXPECT_TRUE(WIFEXITED(lateStatus) && WEXITSTATUS(lateStatus) == EINTR) << lateStatus;
     EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"shot.png"});
     EXPECT_TRUE(fs::is_fifo(fifo));
 }

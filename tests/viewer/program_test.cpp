@@ -3,6 +3,7 @@
 // source root, and both shot modes under Xvfb.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -382,10 +383,7 @@ TEST(ViewerProgram, AStopEndsAShotRunByItsSignal) {
         const size_t at = status.find("SigCgt:");
         return at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(PATIENCE);
-    while (!catches() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(catches()) << "the viewer does not catch SIGTERM\n" << viewer.err();
+    ASSERT_TRUE(waitUntil(catches, PATIENCE, viewer.id())) << "the viewer does not catch SIGTERM\n" << viewer.err();
     viewer.sendSignal(SIGTERM, false);
     // A stopped viewer ends within moments; one that ignored the stop would draw on.
     EXPECT_EQ(viewer.waitForExit(120), -1);
@@ -453,17 +451,19 @@ TEST(ViewerProgram, ShotsThatCannotBeWrittenFailAtStart) {
     }
 }
 
-// A stop while a shot waits for the reader of a FIFO at its name (opened as a
-// shell's "> name" opens it) ends the wait: the viewer says that the shot was
-// not taken and ends by the signal; the FIFO stays as it was. Each run is
-// stopped once it sleeps at the FIFO, after its scene line.
+// A shot whose name is a FIFO (opened as a shell's "> name" opens it) waits
+// for its reader: one that comes during the wait gets the whole picture; a
+// stop during the wait ends it: the viewer says that the shot was not taken
+// and ends by the signal, the FIFO as it was. Each run is seen waiting at the
+// FIFO, after its scene line, before its reader comes or its stop is sent.
 TEST(ViewerProgram, AStopEndsTheWaitForAFifosReader) {
     TempFolder out;
-    const std::string shots[] = {(out / "shot.png").string(), (out / "review.png").string()};
+    const std::string shots[] = {(out / "shot.png").string(), (out / "review.png").string(),
+                                 (out / "read.png").string()};
     std::vector<std::unique_ptr<RunningProgram>> runs;
     for (const std::string& shot : shots) {
         ASSERT_EQ(mkfifo(shot.c_str(), 0600), 0);
-        const char* mode = shot == shots[0] ? " --shot " : " --review-shot ";
+        const char* mode = shot == shots[1] ? " --review-shot " : " --shot ";
         runs.push_back(
             std::make_unique<RunningProgram>("exec " + VIEWER + " --size 64x36 --shot-after 0.2" + mode + shot));
     }
@@ -471,17 +471,28 @@ TEST(ViewerProgram, AStopEndsTheWaitForAFifosReader) {
         RunningProgram& run = *runs[k];
         ASSERT_TRUE(run.waitForOutput("[orvaview] ", 600)) << shots[k] << "\n" << run.err();
         ASSERT_TRUE(waitForSleepInOpenOrPause(run.id(), 600)) << shots[k] << "\n" << run.err();
-        run.sendSignal(SIGINT, true);
+        if (k < 2) run.sendSignal(SIGINT, true);
     }
-    for (size_t k = 0; k < runs.size(); ++k) {
+    for (size_t k = 0; k < 2; ++k) {
         // A viewer that kept waiting would end only at the deadline.
         EXPECT_EQ(runs[k]->waitForExit(120), -1) << shots[k];
         EXPECT_EQ(runs[k]->endingSignal(), SIGINT) << shots[k] << "\n" << runs[k]->err();
         EXPECT_EQ(runs[k]->err(), "[shot] stopped: " + shots[k] + " was not taken\n") << shots[k];
         EXPECT_EQ(runs[k]->out().find("[shot]"), std::string::npos) << runs[k]->out();
     }
-    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"review.png", "shot.png"}));
-    EXPECT_TRUE(fs::is_fifo(shots[0]) && fs::is_fifo(shots[1]));
+    // The reader that came.
+    RunningProgram& read = *runs[2];
+    const std::string picture = readFifoOnceOpened(shots[2], read.id(), 120);
+    EXPECT_EQ(read.waitForExit(120), 0) << read.err();
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(picture.data()),
+                                            static_cast<int>(picture.size()), &width, &height, &channels, 3);
+    EXPECT_NE(pixels, nullptr) << picture.size() << " bytes: not a whole picture";
+    stbi_image_free(pixels);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(64, 36));
+    EXPECT_NE(read.out().find("[shot] " + shots[2]), std::string::npos) << read.out();
+    EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"read.png", "review.png", "shot.png"}));
+    for (const std::string& shot : shots) EXPECT_TRUE(fs::is_fifo(shot)) << shot;
 }
 
 // Lines that scripts read lost on a full standard output (/dev/full): the run

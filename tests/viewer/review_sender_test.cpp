@@ -5,15 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <mutex>
-#include <thread>
 
 #include "hostile_title.h"
 #include "music/sections.h"
 #include "viewer_fixture.h"
+#include "waiting.h"
 
 namespace {
 
@@ -51,35 +50,30 @@ struct SenderTest : testing::Test {
     }
     // The status once no send runs (1 when they outlast the wait).
     int settledStatus(double seconds = 60.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (v->sendStatus->status.load() == 1 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitUntil([&] { return v->sendStatus->status.load() != 1; }, seconds);
         return v->sendStatus->status.load();
     }
     // The recorded run whose message is message, once it is there (and done, when asked).
     bool waitForCall(const std::string& message, bool done, StubCall& found, double seconds = 60.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            for (const StubCall& call : stubCalls(records))
-                if (call.args.back() == message && (call.done || !done)) {
-                    found = call;
-                    return true;
-                }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return waitUntil(
+            [&] {
+                for (const StubCall& call : stubCalls(records))
+                    if (call.args.back() == message && (call.done || !done)) {
+                        found = call;
+                        return true;
+                    }
+                return false;
+            },
+            seconds);
     }
     // Waits until the viewer counts `count` sends running; false after `seconds`.
     bool waitForRunning(int count, double seconds = 60.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(v->sendStatus->mutex);
-                if (v->sendStatus->running == count) return true;
-            }
-            if (std::chrono::steady_clock::now() >= end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        return waitUntil(
+            [&] {
+                const std::lock_guard<std::mutex> lock(v->sendStatus->mutex);
+                return v->sendStatus->running == count;
+            },
+            seconds);
     }
 };
 

@@ -6,10 +6,8 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "game/scene_options.h"
 #include "program_runner.h"
@@ -153,65 +151,55 @@ TEST(ViewerWindow, KeysOptionsFileAndSending) {
     EXPECT_FALSE(fs::exists(FIXTURE_ROOT / "y"));
 }
 
-// True while `pid` runs (a zombie has ended).
-bool processAlive(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    return !stat.empty() && stat.find(") Z ") == std::string::npos;
-}
-
-// Polls `done` every 20 ms; false when it still does not hold after `seconds`.
-template <typename Done>
-bool waitUntil(Done done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // A stop (Ctrl-C at the terminal) while a review send runs, its tool taking
 // ten minutes: the viewer says at once that it waits for the send, how long
 // at most (the fixture program waits 15 s, the viewer a minute) and how to
 // end the wait; at the limit, or at a second request (SIGTERM from a script),
 // it ends the tool and says so, then ends by the request's signal. After a
 // quit (Q) it waits the same way, and the first Ctrl-C ends the wait. No tool
-// runs on.
+// runs on. A wait that a request must end has a limit far past the test's
+// deadline: the test fails if the wait ran to it.
 TEST(ViewerWindow, AnEndWaitsForASendAndEndsIt) {
-    const std::string waiting = "[orvaview] waiting up to 15 s for the review send to finish; ";
+    const std::string noLimit = "86400";
+    const auto waiting = [](const std::string& limit, const char* ending) {
+        return "[orvaview] waiting up to " + limit + " s for the review send to finish; " + ending + " ends it\n";
+    };
     const struct {
         const char* name;
         bool quit;                 // Q ends the viewer, not the first signal
         std::vector<int> signals;  // then each once the viewer says it waits
-        std::string err;           // all the viewer says on standard error
+        std::string limit;         // of the wait, in seconds
+        std::string err;           // all the viewer says on standard error after the wait's line
     } cases[] = {
-        {"at the limit", false, {SIGINT},
-         waiting + "a second Ctrl-C ends it\n[orvaview] the review send did not finish in 15 s: ended it\n"},
-        {"a second request", false, {SIGINT, SIGTERM},
-         waiting + "a second Ctrl-C ends it\n[orvaview] stopped at once: the review send was ended\n"},
-        {"after a quit", true, {SIGINT}, waiting + "Ctrl-C ends it\n[orvaview] stopped: the review send was ended\n"},
+        {"at the limit", false, {SIGINT}, "15", "[orvaview] the review send did not finish in 15 s: ended it\n"},
+        {"a second request", false, {SIGINT, SIGTERM}, noLimit,
+         "[orvaview] stopped at once: the review send was ended\n"},
+        {"after a quit", true, {SIGINT}, noLimit, "[orvaview] stopped: the review send was ended\n"},
     };
     for (const auto& c : cases) {
         FixtureRoot root;
+        const std::string limit = c.limit == "15" ? "" : " ORV_SEND_WAIT_SECONDS=" + c.limit;
         RunningProgram viewer("cd " + FIXTURE_ROOT.string() + " && exec env ORV_STUB_RECORD=" + root.records.string() +
-                              " ORV_STUB_DELAY=600 " + FIXTURE_VIEWER + " --size 320x180 " + CODE);
+                              " ORV_STUB_DELAY=600" + limit + " " + FIXTURE_VIEWER + " --size 320x180 " + CODE);
         ASSERT_TRUE(viewer.waitForOutput("  orvalis --scene ", PATIENCE)) << c.name << viewer.err();
         ASSERT_TRUE(keys({"d"}));
         ASSERT_TRUE(xdotool(FOCUS + " && xdotool type --delay 60 'slow'"));
         ASSERT_TRUE(keys({"Return"}));
         ASSERT_TRUE(viewer.waitForOutput("[orvaview] sending to the dashboard: slow\n", PATIENCE)) << c.name;
         std::vector<StubCall> calls;
-        ASSERT_TRUE(waitUntil([&] { return !(calls = stubCalls(root.records)).empty(); }, PATIENCE)) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !(calls = stubCalls(root.records)).empty(); }, PATIENCE, viewer.id()))
+            << c.name;
 
         size_t next = 0;
         if (c.quit) ASSERT_TRUE(keys({"q"}));
         else viewer.sendSignal(c.signals[next++], true);
-        ASSERT_TRUE(waitUntil([&] { return viewer.err().find(waiting) != std::string::npos; }, PATIENCE))
+        const std::string wait = waiting(c.limit, c.quit ? "Ctrl-C" : "a second Ctrl-C");
+        ASSERT_TRUE(waitUntil([&] { return viewer.err().find(wait) != std::string::npos; }, PATIENCE, viewer.id()))
             << c.name << viewer.err();
         for (; next < c.signals.size(); ++next) viewer.sendSignal(c.signals[next], c.quit);
         EXPECT_EQ(viewer.waitForExit(PATIENCE), -1) << c.name << viewer.err();
         EXPECT_EQ(viewer.endingSignal(), c.signals.back()) << c.name;
-        EXPECT_EQ(viewer.err(), c.err) << c.name;
+        EXPECT_EQ(viewer.err(), wait + c.err) << c.name;
         EXPECT_TRUE(waitUntil([&] { return !processAlive(calls[0].pid); }, 30)) << c.name << ": the tool runs on";
         ::kill(calls[0].pid, SIGKILL);  // when the test fails
     }
