@@ -855,29 +855,33 @@ TEST(HostileFiles, WhatADemuxerKeeps) {
     for (size_t at = padded; at + 4 <= freeFormat8k.size(); at += freeFormatFrameAt(at)) ++paddedOn;
     ASSERT_GT(paddedOn, 100u);
 
-    constexpr size_t FFMPEG = size_t(-1);  // as long as ffmpeg plays it
+    // As long as ffmpeg plays it: within half an MP3 frame where no frame is
+    // lost or other bytes stand between frames (a frame lost shows), else
+    // within one (a frame is lost to junk, or converted from another rate).
+    constexpr size_t FFMPEG = size_t(-1);
+    const double half = oneMp3Frame / 2, one = oneMp3Frame;
     const size_t refused = 0;
     std::vector<FileCase> cases = {
-        {"a lying APE footer.mp3", song + lyingApe, FFMPEG, 0},
-        {"a tag header in junk between songs.mp3", song + junkWithTag + untaggedSong, FFMPEG, 0},
-        {"a stray byte after every 2nd frame.mp3", strayBytes(2), FFMPEG, 0},
-        {"a stray byte after every 3rd frame.mp3", strayBytes(3), FFMPEG, 0},
-        {"a stray byte after every 8th frame.mp3", strayBytes(8), FFMPEG, 0},
-        {"a song and a zero byte.mp3", song + std::string(1, '\0'), FFMPEG, 0},
-        {"a song and 4 KB of zeros.mp3", song + std::string(4096, '\0'), FFMPEG, 0},
-        {"417 zeros between two frames.mp3", withJunkAt(untaggedSong, middle, std::string(417, '\0')), FFMPEG, 0},
-        {"44.1 kHz then 48 kHz.mp3", at44 + at48, FFMPEG, 0},
-        {"32 kHz then 44.1 kHz.mp3", at32 + at44, FFMPEG, 0},
-        {"44.1 kHz then 24 kHz.mp3", at44 + at24, FFMPEG, 0},
+        {"a lying APE footer.mp3", song + lyingApe, FFMPEG, half},
+        {"a tag header in junk between songs.mp3", song + junkWithTag + untaggedSong, FFMPEG, one},
+        {"a stray byte after every 2nd frame.mp3", strayBytes(2), FFMPEG, half},
+        {"a stray byte after every 3rd frame.mp3", strayBytes(3), FFMPEG, half},
+        {"a stray byte after every 8th frame.mp3", strayBytes(8), FFMPEG, half},
+        {"a song and a zero byte.mp3", song + std::string(1, '\0'), FFMPEG, half},
+        {"a song and 4 KB of zeros.mp3", song + std::string(4096, '\0'), FFMPEG, half},
+        {"417 zeros between two frames.mp3", withJunkAt(untaggedSong, middle, std::string(417, '\0')), FFMPEG, half},
+        {"44.1 kHz then 48 kHz.mp3", at44 + at48, FFMPEG, one},
+        {"32 kHz then 44.1 kHz.mp3", at32 + at44, FFMPEG, one},
+        {"44.1 kHz then 24 kHz.mp3", at44 + at24, FFMPEG, one},
         // The blind spots of the frame walker's tests.
         {"frames too small for their side information in a song.mp3", withJunkAt(untaggedSong, middle, tooSmall),
-         FFMPEG, 0},
+         FFMPEG, one},
         {"a LAME tag frame and one frame, then an ID3 tag.mp3", twoFrames + id3Tag(100), twoFramesPlay.size() / 2, 0},
         {"free format from a padded frame on.mp3", freeFormat8k.substr(padded),
          size_t(paddedOn * 1152.0 * DEVICE_RATE / 44100), 2},
         // ffmpeg and mpg123 trust the size and play nothing of the song.
-        {"an ID3 header past the end before a song.mp3", tagPastTheEnd + song, songFrames, 0},
-        {"an ID3 header past the end between two songs.mp3", song + tagPastTheEnd + untaggedSong, FFMPEG, 0},
+        {"an ID3 header past the end before a song.mp3", tagPastTheEnd + song, songFrames, half},
+        {"an ID3 header past the end between two songs.mp3", song + tagPastTheEnd + untaggedSong, FFMPEG, one},
     };
     // Noise in AAC: free-format headers that chain turn up in about one file in five.
     for (uint32_t seed = 1; seed <= 30; ++seed)
@@ -904,7 +908,6 @@ TEST(HostileFiles, WhatADemuxerKeeps) {
         ASSERT_FALSE(c.bytes.empty());
         if (c.frames == FFMPEG) {
             c.frames = ffmpegFrames(c.bytes);
-            c.tolerance = oneMp3Frame;
             ASSERT_GT(c.frames, 0u);
         }
         const fs::path path = tmp / c.name;
