@@ -60,6 +60,25 @@ int64_t apeBytes(const unsigned char* head, bool wholeFromFooter) {
     return size + ((flags & APE_HAS_HEADER) ? APE_HEADER_BYTES : 0);
 }
 
+// Whether the bytes of `file` from `at` to `itemsEnd` are `count` APE items:
+// each its value's size, its flags, a key of printable ASCII ended by a zero
+// byte, its value. -1 when reading fails.
+int apeItemsFill(std::FILE* file, int64_t at, int64_t itemsEnd, uint32_t count) {
+    if (count > APE_MOST_ITEMS || at < 0 || fseeko(file, at, SEEK_SET) != 0) return 0;
+    uint32_t items = 0;
+    for (; at < itemsEnd && items < count; ++items) {
+        unsigned char item[8];
+        if (std::fread(item, 1, sizeof item, file) != sizeof item) return std::ferror(file) ? -1 : 0;
+        int key = 0, c = 0;
+        while ((c = std::fgetc(file)) >= 0x20 && c <= 0x7E && key <= APE_LONGEST_KEY) ++key;
+        if (c == EOF && std::ferror(file)) return -1;
+        if (c != 0 || key < 2 || key > APE_LONGEST_KEY) return 0;
+        at += int64_t(sizeof item) + key + 1 + littleEndian32(item);
+        if (at > itemsEnd || fseeko(file, at, SEEK_SET) != 0) return 0;
+    }
+    return at == itemsEnd && items == count;
+}
+
 // Whether the APE tag of `bytes` bytes that ends at `end` with `footer` checks
 // out: its header (when the footer names one) matches the footer, or its
 // items parse to exactly its size and count. A footer whose size is a lie
@@ -75,23 +94,7 @@ int apeTagHolds(std::FILE* file, int64_t end, int64_t bytes, const unsigned char
             return 1;
         at += APE_HEADER_BYTES;
     }
-    // Each item: its value's size, its flags, a key of printable ASCII ended by
-    // a zero byte, its value.
-    const int64_t itemsEnd = end - APE_HEADER_BYTES;
-    if (count > APE_MOST_ITEMS || fseeko(file, at, SEEK_SET) != 0) return 0;
-    uint32_t items = 0;
-    for (; at < itemsEnd && items < count; ++items) {
-        unsigned char item[8];
-        if (std::fread(item, 1, sizeof item, file) != sizeof item) return -1;
-        int key = 0, c = 0;
-        while ((c = std::fgetc(file)) >= 0x20 && c <= 0x7E && key <= APE_LONGEST_KEY) ++key;
-        if (c == EOF && std::ferror(file)) return -1;
-        if (c != 0 || key < 2 || key > APE_LONGEST_KEY) return 0;
-        const uint32_t value = littleEndian32(item);
-        at += int64_t(sizeof item) + key + 1 + value;
-        if (at > itemsEnd || fseeko(file, at, SEEK_SET) != 0) return 0;
-    }
-    return at == itemsEnd && items == count;
+    return apeItemsFill(file, at, end - APE_HEADER_BYTES, count);
 }
 
 // The bytes of the tag that ends at `end` (and starts at or after 0); 0 when
@@ -170,4 +173,14 @@ int64_t trailingTagsStart(std::FILE* file, int64_t size) {
     for (int64_t tag = 0; (tag = tagBytesBefore(file, end)) != 0; end -= tag)
         if (tag < 0) return -1;
     return end;
+}
+
+int apeTagWithLyingSize(std::FILE* file, int64_t from, int64_t end) {
+    unsigned char footer[APE_HEADER_BYTES];
+    if (end - from < APE_HEADER_BYTES + 11) return 0;
+    if (!readAt(file, end - APE_HEADER_BYTES, footer, sizeof footer)) return -1;
+    if (apeBytes(footer, true) <= 0) return 0;
+    const bool hasHeader = littleEndian32(footer + 20) & APE_HAS_HEADER;
+    return apeItemsFill(file, from + (hasHeader ? APE_HEADER_BYTES : 0), end - APE_HEADER_BYTES,
+                        littleEndian32(footer + 16));
 }

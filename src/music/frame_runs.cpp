@@ -21,8 +21,10 @@ constexpr int SHORT_RUN_FRAMES = 2;
 // audio (a quarter) are no MP3.
 constexpr int FREE_FORMAT_START_FRAMES = 8;
 constexpr int64_t FREE_FORMAT_SHARE = 4;
-// Bytes that may stand between two frames of a stream that lost nothing: a
-// stray byte or a few (zero bytes of any count are padding).
+// Zero bytes that may stand between the frames that start a run: a stray
+// byte or a few. (Behind a run's last frame, zero bytes of any count are
+// padding; other bytes, even one, may have been put into the frame and make
+// it junk.)
 constexpr int MAX_STRAY_BYTES = 3;
 // Once a run is found, its stream goes on after lost bytes at a header whose
 // next frame chains, up to this many lost bytes; beyond them a run starts
@@ -183,7 +185,8 @@ private:
 
 class Walk {
 public:
-    Walk(std::FILE* file, int64_t audioEnd, FrameRuns& found) : window(file, audioEnd), end(audioEnd), found(found) {}
+    Walk(std::FILE* file, int64_t audioEnd, FrameRuns& found)
+        : file(file), window(file, audioEnd), end(audioEnd), found(found) {}
 
     bool run() {
         for (int64_t at = 0; at < end;) {
@@ -204,18 +207,23 @@ public:
                 ++at;
             }
         }
-        // The last frame before bytes that are no frames up to the end of the
-        // audio is whole: it plays, as it does in a demuxer.
+        // The last frame before an APE tag whose footer lies about its size
+        // is whole: the tag starts where the frame ends.
         if (pending.end > 0) {
-            noteHeaderFix(pending.start, pending.header);
-            found.runs.back().end = pending.end;
+            const int lyingTag = apeTagWithLyingSize(file, pending.end, end);
+            if (lyingTag < 0) return false;
+            if (lyingTag) {
+                noteHeaderFix(pending.start, pending.header);
+                found.runs.back().end = pending.end;
+            }
         }
         dropLoneFreeFormat();
         return !window.failed();
     }
 
 private:
-    // A frame at the end of a run that may count yet.
+    // The last frame of the last run, which other bytes follow: it counts
+    // when they are a tag.
     struct Frame {
         int64_t start = 0;
         int64_t end = 0;  // 0: none
@@ -228,6 +236,7 @@ private:
         int64_t found = -1;  // the first start from `from` on, -1: none before `upTo`
     };
 
+    std::FILE* file;
     FileWindow window;
     int64_t end;
     FrameRuns& found;
@@ -272,11 +281,14 @@ private:
     }
 
     // Where the frame of `current`'s stream after the one that ends at
-    // `frameEnd` starts: there, or behind up to `stray` stray bytes; -1 when
+    // `frameEnd` starts: there, or behind up to `stray` zero bytes; -1 when
     // it is not found.
     int64_t nextFrameAt(int64_t frameEnd, const Header& current, int freeBytes, int stray, Header& next) {
-        for (int64_t at = frameEnd; at <= frameEnd + stray && at < end; ++at)
+        for (int64_t at = frameEnd; at <= frameEnd + stray && at < end; ++at) {
             if (chainsAt(at, current, freeBytes, next)) return at;
+            const unsigned char* byte = window.at(at, 1);
+            if (!byte || *byte) break;
+        }
         return -1;
     }
 
@@ -294,7 +306,7 @@ private:
     }
 
     // Whether the frames from `at` chain far enough to start a run, a few
-    // stray bytes between them aside (a free-format stream's frames are sized
+    // stray zero bytes between them aside (a free-format stream's frames are sized
     // by the next header, so they need a longer chain without any): its first
     // header (sized) and its free-format frame size go to `first` and
     // `freeBytes`.
@@ -358,27 +370,23 @@ private:
         return to;
     }
 
-    // Where the stream of `last` (which ends at `frameEnd`) goes on, or
-    // another run or a tag or the audio's end begins, behind zero bytes of any
-    // count or a few stray bytes: nothing of the stream was lost, and the
-    // frame is whole. -1 when it is not found there.
+    // Where the last run's stream goes on behind its last frame, which ends
+    // at `frameEnd`, or another run or a tag or the audio's end begins,
+    // behind zero bytes of any count: nothing of the stream was lost, and the
+    // frame is whole. -1 when other bytes come first.
     int64_t goesOnBehind(int64_t frameEnd) {
         if (frameEnd < zerosFrom || frameEnd > zerosTo) {
             zerosFrom = frameEnd;
             zerosTo = window.nextNonZero(frameEnd);
         }
-        const int64_t from = zerosTo;
-        for (int64_t at = from; at <= from + MAX_STRAY_BYTES; ++at) {
-            if (at >= end) return at == end ? at : -1;
-            if (tagAt(at) || framesStartAt(at)) return at;
-        }
-        return -1;
+        const int64_t at = zerosTo;
+        return at == end || tagAt(at) || framesStartAt(at) ? at : -1;
     }
 
     // Follows the run that starts at `at` with `current` to its last frame
     // that counts: one that ends where the next frame of its stream, another
-    // run, a tag or the audio's end begins, behind zero or a few stray bytes
-    // at most. Returns where to look on from.
+    // run, a tag or the audio's end begins, behind zero bytes at most.
+    // Returns where to look on from.
     int64_t walkRun(int64_t at, Header current, int freeBytes) {
         FrameRun run{at, at, !found.runs.empty() && lostBytes > 0 && at != goesOnAt};
         Header next;
@@ -405,9 +413,8 @@ private:
             found.runs.back().end = frameEnd;
             return frameEnd;
         }
-        // A frame whole in the file that other bytes follow counts only when
-        // the audio ends before the stream goes on; its bytes from the second
-        // on are other bytes meanwhile.
+        // A frame that other bytes follow counts only when they turn out to
+        // be a tag; its bytes from the second on are other bytes meanwhile.
         if (frameEnd <= end) pending = Frame{at, frameEnd, current};
         return at + 1;
     }
