@@ -883,10 +883,12 @@ TEST(HostileFiles, WhatADemuxerKeeps) {
         {"an ID3 header past the end before a song.mp3", tagPastTheEnd + song, songFrames, half},
         {"an ID3 header past the end between two songs.mp3", song + tagPastTheEnd + untaggedSong, FFMPEG, one},
     };
-    // Noise in AAC: free-format headers that chain turn up in about one file in five.
+    // Noise in AAC: free-format Layer II headers that chain turn up in its
+    // frames here and there (three 191-byte frames in seed 8's).
     for (uint32_t seed = 1; seed <= 30; ++seed)
         cases.push_back({"AAC noise.mp3",
-                         encoded("anoisesrc=d=5:a=0.3:seed=" + std::to_string(seed), {"-c:a", "aac", "-f", "adts"}),
+                         encoded("anoisesrc=d=5:a=0.3:seed=" + std::to_string(seed),
+                                 {"-c:a", "aac", "-aac_coder", "fast", "-f", "adts"}),
                          refused, 0});
     // lame's free format at its lowest and highest bit rates, twolame's Layer II.
     const std::string lame = findOnPath("lame"), twolame = findOnPath("twolame");
