@@ -11,6 +11,9 @@ constexpr int64_t ID3V1_BYTES = 128;
 constexpr int64_t APE_HEADER_BYTES = 32;
 constexpr uint32_t APE_HAS_HEADER = 1u << 31;
 constexpr uint32_t APE_IS_HEADER = 1u << 29;
+// No tagger writes more items, nor longer keys.
+constexpr uint32_t APE_MOST_ITEMS = 1 << 16;
+constexpr int APE_LONGEST_KEY = 255;
 // A Lyrics3 v2 tag ends with its size in six digits and "LYRICS200"; a
 // version 1 tag with "LYRICSEND", at most this far behind its "LYRICSBEGIN".
 constexpr int64_t LYRICS3V2_END_BYTES = 15;
@@ -57,6 +60,43 @@ int64_t apeBytes(const unsigned char* head, bool wholeFromFooter) {
     return size + ((flags & APE_HAS_HEADER) ? APE_HEADER_BYTES : 0);
 }
 
+// Whether the bytes of `file` from `at` to `itemsEnd` are `count` APE items:
+// each its value's size, its flags, a key of printable ASCII ended by a zero
+// byte, its value. -1 when reading fails.
+int apeItemsFill(std::FILE* file, int64_t at, int64_t itemsEnd, uint32_t count) {
+    if (count > APE_MOST_ITEMS || at < 0 || fseeko(file, at, SEEK_SET) != 0) return 0;
+    uint32_t items = 0;
+    for (; at < itemsEnd && items < count; ++items) {
+        unsigned char item[8];
+        if (std::fread(item, 1, sizeof item, file) != sizeof item) return std::ferror(file) ? -1 : 0;
+        int key = 0, c = 0;
+        while ((c = std::fgetc(file)) >= 0x20 && c <= 0x7E && key <= APE_LONGEST_KEY) ++key;
+        if (c == EOF && std::ferror(file)) return -1;
+        if (c != 0 || key < 2 || key > APE_LONGEST_KEY) return 0;
+        at += int64_t(sizeof item) + key + 1 + littleEndian32(item);
+        if (at > itemsEnd || fseeko(file, at, SEEK_SET) != 0) return 0;
+    }
+    return at == itemsEnd && items == count;
+}
+
+// Whether the APE tag of `bytes` bytes that ends at `end` with `footer` checks
+// out: its header (when the footer names one) matches the footer, or its
+// items parse to exactly its size and count. A footer whose size is a lie
+// would cut off the frames in front of the tag. -1 when reading fails.
+int apeTagHolds(std::FILE* file, int64_t end, int64_t bytes, const unsigned char* footer) {
+    const uint32_t size = littleEndian32(footer + 12), count = littleEndian32(footer + 16);
+    const bool hasHeader = littleEndian32(footer + 20) & APE_HAS_HEADER;
+    int64_t at = end - bytes;
+    if (hasHeader) {
+        unsigned char header[APE_HEADER_BYTES];
+        if (!readAt(file, at, header, sizeof header)) return -1;
+        if (apeBytes(header, false) == int64_t(APE_HEADER_BYTES + size) && littleEndian32(header + 16) == count)
+            return 1;
+        at += APE_HEADER_BYTES;
+    }
+    return apeItemsFill(file, at, end - APE_HEADER_BYTES, count);
+}
+
 // The bytes of the tag that ends at `end` (and starts at or after 0); 0 when
 // none does, -1 when reading fails.
 int64_t tagBytesBefore(std::FILE* file, int64_t end) {
@@ -68,7 +108,11 @@ int64_t tagBytesBefore(std::FILE* file, int64_t end) {
     if (end >= APE_HEADER_BYTES) {
         if (!readAt(file, end - APE_HEADER_BYTES, tail, APE_HEADER_BYTES)) return -1;
         const int64_t ape = apeBytes(tail, true);
-        if (ape > 0 && ape <= end) return ape;
+        if (ape > 0 && ape <= end) {
+            const int holds = apeTagHolds(file, end, ape, tail);
+            if (holds < 0) return -1;
+            if (holds) return ape;
+        }
     }
     if (end >= ID3V2_HEADER_BYTES + ID3V2_FOOTER_BYTES) {
         if (!readAt(file, end - ID3V2_FOOTER_BYTES, tail, ID3V2_FOOTER_BYTES)) return -1;
@@ -129,4 +173,14 @@ int64_t trailingTagsStart(std::FILE* file, int64_t size) {
     for (int64_t tag = 0; (tag = tagBytesBefore(file, end)) != 0; end -= tag)
         if (tag < 0) return -1;
     return end;
+}
+
+int apeTagWithLyingSize(std::FILE* file, int64_t from, int64_t end) {
+    unsigned char footer[APE_HEADER_BYTES];
+    if (end - from < APE_HEADER_BYTES + 11) return 0;
+    if (!readAt(file, end - APE_HEADER_BYTES, footer, sizeof footer)) return -1;
+    if (apeBytes(footer, true) <= 0) return 0;
+    const bool hasHeader = littleEndian32(footer + 20) & APE_HAS_HEADER;
+    return apeItemsFill(file, from + (hasHeader ? APE_HEADER_BYTES : 0), end - APE_HEADER_BYTES,
+                        littleEndian32(footer + 16));
 }

@@ -26,5 +26,14 @@ int64_t tagBytesAt(const unsigned char* head, size_t count, int64_t bytesLeft);
 
 // Where the tags at the end of `file`, `size` bytes long, start (ID3v1, APE,
 // Lyrics3 and appended ID3v2 tags, in any order); `size` when it ends with
-// none, -1 when reading fails. Moves the file position.
+// none, -1 when reading fails. Moves the file position. A tag found from its
+// end counts only when it checks out: an ID3v2 footer that its header
+// matches, Lyrics3 markers at both ends, an APE footer that its header
+// matches or whose items parse to its size and count.
 int64_t trailingTagsStart(std::FILE* file, int64_t size);
+
+// Whether the bytes of `file` from `from` to `end` are an APE tag whose
+// footer claims another size: its items (behind a header the footer names)
+// and its footer, whose count of items they match. -1 when reading fails.
+// Moves the file position.
+int apeTagWithLyingSize(std::FILE* file, int64_t from, int64_t end);

@@ -15,6 +15,22 @@ constexpr int RUN_START_FRAMES = 4;
 // a tag: a short file (a LAME tag frame and one frame of sound).
 constexpr int SHORT_RUN_FRAMES = 2;
 
+// A free-format run starts where this many frames chain: its frame size is
+// found, not read from its header, so a chain of other data's bytes is longer
+// proof. And free-format runs alone that make less than this part of the
+// audio (a quarter) are no MP3.
+constexpr int FREE_FORMAT_START_FRAMES = 8;
+constexpr int64_t FREE_FORMAT_SHARE = 4;
+// Zero bytes that may stand between the frames that start a run: a stray
+// byte or a few. (Behind a run's last frame, zero bytes of any count are
+// padding; other bytes, even one, may have been put into the frame and make
+// it junk.)
+constexpr int MAX_STRAY_BYTES = 3;
+// Once a run is found, its stream goes on after lost bytes at a header whose
+// next frame chains, up to this many lost bytes; beyond them a run starts
+// only as at the start.
+constexpr int64_t RESUME_BYTES = 1 << 16;
+
 // The largest frame the decoder takes (its body at most 3456 bytes), and how
 // far the next header of a free-format stream is looked for.
 constexpr int MAX_FRAME_BYTES = 3456 + 4;
@@ -132,20 +148,33 @@ public:
     // The first offset from `offset` on whose byte may start a frame header
     // (0xFF) or a tag ('I', 'A', 'T'); the limit when none does.
     int64_t nextStart(int64_t offset) {
-        for (; offset < limit; offset = blockStart + int64_t(blockBytes)) {
-            if (!at(offset, 1)) return limit;
-            const unsigned char* bytes = block.data() + (offset - blockStart);
-            const unsigned char* blockEnd = block.data() + blockBytes;
-            for (const unsigned char* c = bytes; c < blockEnd; ++c)
-                if (*c == 0xFF || *c == 'I' || *c == 'A' || *c == 'T') return offset + (c - bytes);
-        }
-        return limit;
+        return nextWhere(offset, [](unsigned char c) { return c == 0xFF || c == 'I' || c == 'A' || c == 'T'; });
+    }
+
+    // The first offset from `offset` on whose byte is not zero; the limit
+    // when none is.
+    int64_t nextNonZero(int64_t offset) {
+        return nextWhere(offset, [](unsigned char c) { return c != 0; });
     }
 
     bool failed() const { return readFailed; }
 
 private:
     static constexpr size_t BLOCK_BYTES = 1 << 16;
+
+    // The first offset from `offset` on whose byte `matches`; the limit when none does.
+    template <typename Match>
+    int64_t nextWhere(int64_t offset, Match matches) {
+        for (; offset < limit; offset = blockStart + int64_t(blockBytes)) {
+            if (!at(offset, 1)) return limit;
+            const unsigned char* bytes = block.data() + (offset - blockStart);
+            const unsigned char* blockEnd = block.data() + blockBytes;
+            for (const unsigned char* c = bytes; c < blockEnd; ++c)
+                if (matches(*c)) return offset + (c - bytes);
+        }
+        return limit;
+    }
+
     std::FILE* file;
     int64_t limit;
     std::vector<unsigned char> block;
@@ -156,39 +185,89 @@ private:
 
 class Walk {
 public:
-    Walk(std::FILE* file, int64_t audioEnd, FrameRuns& found) : window(file, audioEnd), end(audioEnd), found(found) {}
+    Walk(std::FILE* file, int64_t audioEnd, FrameRuns& found)
+        : file(file), window(file, audioEnd), end(audioEnd), found(found) {}
 
     bool run() {
-        bool lost = false;
         for (int64_t at = 0; at < end;) {
             const int64_t next = window.nextStart(at);
-            lost = lost || next > at;
+            lostBytes += next - at;
             if ((at = next) >= end) break;
-            if (const int64_t tag = tagAt(at)) {
+            if (const int64_t tag = trustedTagAt(at)) {
+                tagBytes += tag;
                 at += tag;
                 continue;
             }
             Header first;
             int freeBytes = 0;
-            if (runStartsAt(at, first, freeBytes)) {
-                at = walkRun(at, first, freeBytes, lost && !found.runs.empty(), lost);
+            if (resumesAt(at, first, freeBytes) || runStartsAt(at, first, freeBytes)) {
+                at = walkRun(at, first, freeBytes);
             } else {
+                ++lostBytes;
                 ++at;
-                lost = true;
             }
         }
+        // The last frame before an APE tag whose footer lies about its size
+        // is whole: the tag starts where the frame ends.
+        if (pending.end > 0) {
+            const int lyingTag = apeTagWithLyingSize(file, pending.end, end);
+            if (lyingTag < 0) return false;
+            if (lyingTag) {
+                noteHeaderFix(pending.start, pending.header);
+                found.runs.back().end = pending.end;
+            }
+        }
+        dropLoneFreeFormat();
         return !window.failed();
     }
 
 private:
+    // The last frame of the last run, which other bytes follow: it counts
+    // when they are a tag.
+    struct Frame {
+        int64_t start = 0;
+        int64_t end = 0;  // 0: none
+        Header header;
+    };
+    // What is known of where frames start in part of the audio.
+    struct Scan {
+        int64_t from = -1;
+        int64_t upTo = -1;   // looked at up to here
+        int64_t found = -1;  // the first start from `from` on, -1: none before `upTo`
+    };
+
+    std::FILE* file;
     FileWindow window;
     int64_t end;
     FrameRuns& found;
+    // The stream of the last run, which goes on after lost bytes.
+    Header stream;
+    int streamFreeBytes = 0;
+    bool streamKnown = false;
+    int64_t lostBytes = 0;  // no tag or frame, since the last run
+    int64_t tagBytes = 0;
+    // Where the stream went on behind the last run's last frame, which made it
+    // count: no frame is lost there. -1: none.
+    int64_t goesOnAt = -1;
+    Frame pending;
+    int64_t freeFormatRunBytes = 0;
+    bool otherRuns = false;
+    Scan scan;
+    int64_t zerosFrom = -1, zerosTo = -1;  // the last span of zero bytes looked over
 
     int64_t tagAt(int64_t at) {
         const size_t count = size_t(std::min<int64_t>(TAG_HEAD_BYTES, end - at));
         const unsigned char* bytes = window.at(at, count);
         return bytes ? tagBytesAt(bytes, count, end - at) : 0;
+    }
+
+    // A tag inside the audio counts only where its size does not run over
+    // frames: a tag header in other bytes, or one whose size lies, would cut
+    // them off.
+    int64_t trustedTagAt(int64_t at) {
+        const int64_t tag = tagAt(at);
+        if (!tag || found.runs.empty()) return tag;
+        return framesStartIn(at + 1, at + tag) < at + tag ? 0 : tag;
     }
 
     bool headerAt(int64_t at, Header& h) {
@@ -199,6 +278,18 @@ private:
     // The frame of `current`'s stream that starts at `at`, sized.
     bool chainsAt(int64_t at, const Header& current, int freeBytes, Header& next) {
         return headerAt(at, next) && sameStream(current, next) && sizeFrame(next, freeBytes);
+    }
+
+    // Where the frame of `current`'s stream after the one that ends at
+    // `frameEnd` starts: there, or behind up to `stray` zero bytes; -1 when
+    // it is not found.
+    int64_t nextFrameAt(int64_t frameEnd, const Header& current, int freeBytes, int stray, Header& next) {
+        for (int64_t at = frameEnd; at <= frameEnd + stray && at < end; ++at) {
+            if (chainsAt(at, current, freeBytes, next)) return at;
+            const unsigned char* byte = window.at(at, 1);
+            if (!byte || *byte) break;
+        }
+        return -1;
     }
 
     // The size without padding of the free-format frame `h` at `at`, from the
@@ -214,48 +305,126 @@ private:
         return 0;
     }
 
-    // Whether the frames from `at` chain far enough to start a run: its first
+    // Whether the frames from `at` chain far enough to start a run, a few
+    // stray zero bytes between them aside (a free-format stream's frames are sized
+    // by the next header, so they need a longer chain without any): its first
     // header (sized) and its free-format frame size go to `first` and
     // `freeBytes`.
     bool runStartsAt(int64_t at, Header& first, int& freeBytes) {
         if (!headerAt(at, first)) return false;
         freeBytes = first.kbps ? 0 : freeFormatBytes(at, first);
         if (!sizeFrame(first, freeBytes)) return false;
+        const int needed = first.kbps ? RUN_START_FRAMES : FREE_FORMAT_START_FRAMES;
+        const int stray = first.kbps ? MAX_STRAY_BYTES : 0;
+        bool contiguous = true;
         Header current = first, next;
         for (int frames = 1;; ++frames) {
             at += current.bytes;
-            if (at == end || (at < end && tagAt(at))) return frames >= SHORT_RUN_FRAMES;
-            if (frames == RUN_START_FRAMES) return true;
-            if (!chainsAt(at, current, freeBytes, next)) return false;
+            if (contiguous && (at == end || (at < end && tagAt(at)))) return frames >= SHORT_RUN_FRAMES;
+            if (frames == needed) return true;
+            const int64_t nextAt = nextFrameAt(at, current, freeBytes, stray, next);
+            if (nextAt < 0) return false;
+            contiguous = contiguous && nextAt == at;
+            at = nextAt;
             current = next;
         }
     }
 
+    // Whether the last run's stream goes on at `at`: a header of it whose next
+    // frame chains, or that ends where the audio or a tag does.
+    bool streamGoesOnAt(int64_t at, Header& first) {
+        if (!streamKnown || !headerAt(at, first) || !sameStream(stream, first) || !sizeFrame(first, streamFreeBytes))
+            return false;
+        const int64_t frameEnd = at + first.bytes;
+        Header next;
+        return frameEnd == end || (frameEnd < end && (tagAt(frameEnd) || chainsAt(frameEnd, first, streamFreeBytes, next)));
+    }
+
+    // Once the stream is known, it goes on after lost bytes as far as it can
+    // explain them; after more, a run starts as at the start.
+    bool resumesAt(int64_t at, Header& first, int& freeBytes) {
+        freeBytes = streamFreeBytes;
+        return lostBytes <= RESUME_BYTES && streamGoesOnAt(at, first);
+    }
+
+    bool framesStartAt(int64_t at) {
+        Header first;
+        int freeBytes = 0;
+        return streamGoesOnAt(at, first) || runStartsAt(at, first, freeBytes);
+    }
+
+    // The first place in [from, to) where frames start, `to` when none does.
+    // The walk moves on, so each byte is looked at about once.
+    int64_t framesStartIn(int64_t from, int64_t to) {
+        if (from < scan.from || from > (scan.found >= 0 ? scan.found : scan.upTo)) scan = {from, from, -1};
+        if (scan.found >= 0) return std::min(scan.found, to);
+        for (int64_t at = scan.upTo; at < to; ++at) {
+            if ((at = window.nextStart(at)) >= to) break;
+            if (framesStartAt(at)) {
+                scan.found = at;
+                scan.upTo = at + 1;
+                return at;
+            }
+        }
+        scan.upTo = std::max(scan.upTo, to);
+        return to;
+    }
+
+    // Where the last run's stream goes on behind its last frame, which ends
+    // at `frameEnd`, or another run or a tag or the audio's end begins,
+    // behind zero bytes of any count: nothing of the stream was lost, and the
+    // frame is whole. -1 when other bytes come first.
+    int64_t goesOnBehind(int64_t frameEnd) {
+        if (frameEnd < zerosFrom || frameEnd > zerosTo) {
+            zerosFrom = frameEnd;
+            zerosTo = window.nextNonZero(frameEnd);
+        }
+        const int64_t at = zerosTo;
+        return at == end || tagAt(at) || framesStartAt(at) ? at : -1;
+    }
+
     // Follows the run that starts at `at` with `current` to its last frame
     // that counts: one that ends where the next frame of its stream, another
-    // run, a tag or the audio's end begins. Returns where to look on from;
-    // `lost` tells whether a frame that did not count ended the run.
-    int64_t walkRun(int64_t at, Header current, int freeBytes, bool afterLoss, bool& lost) {
-        FrameRun run{at, at, afterLoss};
-        Header next, other;
-        int otherFree = 0;
-        for (;;) {
-            const int64_t frameEnd = at + current.bytes;
-            const bool chains = frameEnd < end && chainsAt(frameEnd, current, freeBytes, next);
-            const bool counts = chains || frameEnd == end ||
-                                (frameEnd < end && (tagAt(frameEnd) || runStartsAt(frameEnd, other, otherFree)));
-            lost = !counts;
-            if (counts) {
-                noteHeaderFix(at, current);
-                run.end = frameEnd;
-            }
-            if (!chains) break;
+    // run, a tag or the audio's end begins, behind zero bytes at most.
+    // Returns where to look on from.
+    int64_t walkRun(int64_t at, Header current, int freeBytes) {
+        FrameRun run{at, at, !found.runs.empty() && lostBytes > 0 && at != goesOnAt};
+        Header next;
+        int64_t frameEnd = at + current.bytes;
+        while (frameEnd < end && chainsAt(frameEnd, current, freeBytes, next)) {
+            noteHeaderFix(at, current);
+            run.end = frameEnd;
             at = frameEnd;
             current = next;
+            frameEnd = at + current.bytes;
         }
         found.runs.push_back(run);
-        // A frame that does not count is other bytes from its second byte on.
-        return lost ? at + 1 : run.end;
+        if (current.kbps) otherRuns = true;
+        else freeFormatRunBytes += frameEnd - run.start;
+        stream = current;
+        streamFreeBytes = freeBytes;
+        streamKnown = true;
+        lostBytes = 0;
+        pending = Frame{};
+        scan = Scan{};
+        goesOnAt = frameEnd <= end ? goesOnBehind(frameEnd) : -1;
+        if (goesOnAt >= 0) {
+            noteHeaderFix(at, current);
+            found.runs.back().end = frameEnd;
+            return frameEnd;
+        }
+        // A frame that other bytes follow counts only when they turn out to
+        // be a tag; its bytes from the second on are other bytes meanwhile.
+        if (frameEnd <= end) pending = Frame{at, frameEnd, current};
+        return at + 1;
+    }
+
+    // Free-format frames alone that are a small share of the audio are other
+    // data whose bytes happen to chain (AAC's, for one).
+    void dropLoneFreeFormat() {
+        if (otherRuns || freeFormatRunBytes * FREE_FORMAT_SHARE >= end - tagBytes) return;
+        found.runs.clear();
+        found.fixes.clear();
     }
 
     // MPEG-1 Layer II codes 8 sub-bands at 32 to 96 kbit/s in stereo (12 at

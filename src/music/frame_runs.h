@@ -1,11 +1,21 @@
 // Where the MPEG audio in a file lies, found as a demuxer finds it: runs of
 // frames that chain, each ending exactly where the next frame of the same
 // stream (version, layer and rate) begins, or where the audio or a tag ends.
-// Tags (ID3v2, APE, ID3v1, Lyrics3) are stepped over wherever they stand, and
-// so is everything else between runs: after lost sync a run starts only at a
-// header that several frames chain behind. A decoder fed the runs alone never
-// decodes junk. Frames no encoder writes are no frames: free-format frames
-// below their layer's lowest bit rate, and Layer I or II in MPEG-2.5.
+// Tags (ID3v2, APE, ID3v1, Lyrics3) are stepped over wherever they stand, but
+// a tag inside the audio only where no frames start within the size it
+// claims; everything else between runs is stepped over too. The first run
+// starts only at a header that several frames chain behind (a stray zero
+// byte or a few between them aside); once a run is found, its stream goes on
+// after lost bytes at the first header of it whose next frame chains. The
+// last frame before lost bytes counts when it is whole: only zero bytes lie
+// between it and where the stream goes on, or the bytes behind it up to the
+// audio's end are an APE tag whose footer lies about its size. (Other bytes
+// behind a frame, even one, may have been put into it: it would play junk.)
+// A decoder fed the runs alone never decodes junk. Frames no encoder writes
+// are no frames: free-format frames below their layer's lowest bit rate,
+// Layer III frames too small for their side information, and Layer I or II in
+// MPEG-2.5; free-format runs need a longer chain, and alone they must make a
+// fair share of the audio.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +26,9 @@
 struct FrameRun {
     int64_t start = 0;
     int64_t end = 0;
-    // Bytes that are no tag lie between this run and the one before: frames
-    // were lost there, and the bit reservoir the first frames here draw on.
+    // Bytes that are no tag lie between this run and the one before, other
+    // than zero bytes behind a whole frame: frames may have been lost there,
+    // and the bit reservoir the first frames here draw on.
     bool afterLoss = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -74,28 +75,48 @@ bool Mp3File::open(std::FILE* stream) {
 int64_t Mp3File::scanLength() {
     mpg123_handle* decoder = handle.get();
     // Every frame from the one read at opening on: its samples, and what they
-    // come to at the file's rate (a frame at another rate can come out of the
-    // library's conversion a sample longer than its share).
-    int64_t converted = 0;
+    // come to at the file's rate. The frames of one rate in a row are
+    // converted by the library together, each stretch coming out up to a
+    // sample longer than its share.
+    int64_t converted = 0, stretch = 0;
+    long stretchRate = fileRate;
+    auto convertStretch = [&] {
+        converted += stretchRate == fileRate
+                         ? stretch
+                         : static_cast<int64_t>(std::ceil(double(stretch) * fileRate / double(stretchRate))) + 1;
+        stretch = 0;
+    };
     bool oneRate = true;
     int result = MPG123_OK;
     for (; result == MPG123_OK || result == MPG123_NEW_FORMAT; result = mpg123_framebyframe_next(decoder)) {
         mpg123_frameinfo2 frame{};
         if (mpg123_info2(decoder, &frame) != MPG123_OK || frame.rate <= 0) return -1;
-        const int frameSamples = mpg123_spf(decoder);
-        if (frame.rate == fileRate) {
-            converted += frameSamples;
-        } else {
+        if (frame.rate != stretchRate) {
+            convertStretch();
+            stretchRate = frame.rate;
             oneRate = false;
-            converted += static_cast<int64_t>(std::ceil(double(frameSamples) * fileRate / frame.rate)) + 1;
         }
+        stretch += mpg123_spf(decoder);
     }
+    convertStretch();
     // A read error is not the end of the file.
     if (std::ferror(file.get())) return -1;
-    // The library counts a file of one rate that it read to the end itself, the
-    // encoder delay and padding taken off as it does when decoding.
-    const int64_t length = oneRate && result == MPG123_DONE ? mpg123_length(decoder) : converted;
-    return length >= 0 && mpg123_seek(decoder, 0, SEEK_SET) == 0 ? length : -1;
+    if (oneRate && result == MPG123_DONE) {
+        // The library counts a file of one rate that it read to the end
+        // itself, the encoder delay and padding taken off as it does when
+        // decoding.
+        const int64_t length = mpg123_length(decoder);
+        return length >= 0 && mpg123_seek(decoder, 0, SEEK_SET) == 0 ? length : -1;
+    }
+    // The library takes the encoder delay and padding its first frame names
+    // off the first part too; it cannot seek in files joined at another
+    // rate, so it reads the runs again from their start.
+    long delay = -1, padding = -1;
+    double unused = 0;
+    if (mpg123_getstate(decoder, MPG123_ENC_DELAY, &delay, &unused) == MPG123_OK &&
+        mpg123_getstate(decoder, MPG123_ENC_PADDING, &padding, &unused) == MPG123_OK && delay > 0 && padding >= 0)
+        converted = std::max<int64_t>(0, converted - delay - padding);
+    return runs.seek(0, SEEK_SET) == 0 && mpg123_open_handle(decoder, &runs) == MPG123_OK ? converted : -1;
 }
 
 int64_t Mp3File::read(float* out, size_t maxFrames) {

@@ -36,8 +36,9 @@ public:
 
     // The frames the file decodes to at rate(), from a walk over every frame
     // header of the runs without decoding (less the encoder delay and padding
-    // a LAME tag names; a later frame at another rate counts at rate()); -1
-    // when reading the file fails. Reading then starts from the beginning.
+    // a LAME tag names; frames at another rate count as converted to rate(),
+    // up to a frame more); -1 when reading the file fails. Reading then
+    // starts from the beginning.
     int64_t scanLength();
 
     // Decodes up to `maxFrames` frames into `out`: the count written, 0 at the

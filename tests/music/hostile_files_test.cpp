@@ -482,6 +482,17 @@ std::string repeated(const std::string& bytes, size_t count) {
     return all;
 }
 
+// The sound of an ffmpeg `source` filter, encoded by `ffmpeg` with `options`
+// into a file in `tmp` (named .mp3, whatever the format), as bytes; empty when
+// ffmpeg fails.
+std::string encodedSound(const std::string& ffmpeg, const TempFolder& tmp, const std::string& source,
+                         std::vector<std::string> options) {
+    const fs::path path = tmp / "encoded.mp3";
+    options.insert(options.begin(), {"-f", "lavfi", "-i", source});
+    options.push_back(path.string());
+    return runFfmpeg(ffmpeg, options) ? readFile(path) : std::string();
+}
+
 // MP3s as a collection or the open internet holds them, made with ffmpeg (one
 // with lame, kept with the tests): damage of any size in a song, before it or
 // after it, zeros or random bytes, is stepped over and never played (the song
@@ -499,12 +510,8 @@ TEST(HostileFiles, DamagedJoinedAndForeignMp3s) {
     const std::string ffmpeg = findOnPath("ffmpeg");
     if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not on PATH: no MP3 files to make";
     TempFolder tmp;
-    // The sound of an ffmpeg `source` filter, encoded with `options`, as bytes.
-    auto encoded = [&](const std::string& source, std::vector<std::string> options) {
-        const fs::path path = tmp / "encoded.mp3";
-        options.insert(options.begin(), {"-f", "lavfi", "-i", source});
-        options.push_back(path.string());
-        return runFfmpeg(ffmpeg, options) ? readFile(path) : std::string();
+    auto encoded = [&](const std::string& source, const std::vector<std::string>& options) {
+        return encodedSound(ffmpeg, tmp, source, options);
     };
     // `seconds` of a 440 Hz tone at `rate` in `channels` channels, as an MP3
     // written with `options`.
@@ -757,5 +764,163 @@ TEST(HostileFilesDeathTest, RunningOutOfMemoryIsAFailedLoad) {
                 std::_Exit(loadTrack(path.string(), RATE) ? 1 : 0);
             },
             testing::ExitedWithCode(0), c.line);
+    }
+}
+
+// What a demuxer keeps of an MP3 once it knows the stream: a stray byte or
+// zeros between frames cost no frame, the last frame before bytes that are no
+// tag plays, a tag whose size does not check out (a lying APE footer, a tag
+// header in junk, an ID3v2 size past the end of the file) cuts nothing off,
+// songs joined at two rates play whole, each at its own pitch, and a frame
+// too small for its side information is junk that the song goes on behind.
+// Each file plays within one MP3 frame of what ffmpeg plays (or, where ffmpeg
+// trusts a lying tag size or takes the encoder delay off a file of two
+// frames and plays nothing, of the song), nothing above full scale. AAC
+// noise, in which free-format headers that chain turn up, is no MP3;
+// free-format files from lame and Layer II from twolame still play, and so
+// does a free-format file whose first frame is padded.
+TEST(HostileFiles, WhatADemuxerKeeps) {
+    const std::string ffmpeg = findOnPath("ffmpeg");
+    if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not on PATH: no MP3 files to make";
+    TempFolder tmp;
+    auto encoded = [&](const std::string& source, const std::vector<std::string>& options) {
+        return encodedSound(ffmpeg, tmp, source, options);
+    };
+    // `seconds` of a 440 Hz stereo tone at `rate` from lame, with its LAME tag.
+    auto tone = [&](const std::string& seconds, int rate, std::vector<std::string> options) {
+        options.insert(options.begin(), {"-ac", "2", "-c:a", "libmp3lame"});
+        return encoded("sine=f=440:d=" + seconds + ":r=" + std::to_string(rate), options);
+    };
+    // Frames ffmpeg decodes `bytes` to at the device rate.
+    auto ffmpegFrames = [&](const std::string& bytes) -> size_t {
+        const fs::path in = tmp / "reference.mp3", out = tmp / "reference.wav";
+        writeTextFile(in, bytes);
+        if (!runFfmpeg(ffmpeg, {"-i", in.string(), "-ar", std::to_string(DEVICE_RATE), "-ac", "2", out.string()}))
+            return 0;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
+        if (!file) return 0;
+        sf_close(file);
+        return size_t(info.frames);
+    };
+    const std::string song = tone("20", 44100, {"-b:a", "64k"});
+    const std::string untaggedSong = tone("20", 44100, {"-b:a", "64k", "-id3v2_version", "0"});
+    const std::vector<std::string> noId3 = {"-id3v2_version", "0"};
+    const std::string at44 = tone("5", 44100, noId3), at48 = tone("5", 48000, noId3), at32 = tone("5", 32000, noId3),
+                      at24 = tone("5", 24000, noId3);
+    const std::string blip = tone("0.001", 44100, noId3);
+    const std::vector<size_t> frames = mpeg1FrameSizes(untaggedSong), blipFrames = mpeg1FrameSizes(blip);
+    const std::string freeFormat8k = readFile(ORV_FREE_FORMAT_MP3);
+    for (const std::string* bytes : {&song, &at44, &at48, &at32, &at24, &freeFormat8k}) ASSERT_FALSE(bytes->empty());
+    ASSERT_GT(frames.size(), 700u);
+    ASSERT_EQ(blipFrames.size(), 3u);
+    const size_t songFrames = ffmpegFrames(song);
+    ASSERT_GT(songFrames, 19u * DEVICE_RATE);
+    const double oneMp3Frame = 1152.0 * DEVICE_RATE / 44100;
+    // A LAME tag frame and one frame of sound, and what they play alone.
+    const std::string twoFrames = blip.substr(0, blipFrames[0] + blipFrames[1]);
+    std::vector<float> twoFramesPlay;
+    writeTextFile(tmp / "two frames.mp3", twoFrames);
+    ASSERT_TRUE(decodeAudioFile((tmp / "two frames.mp3").string(), DEVICE_RATE, twoFramesPlay));
+
+    // A stray zero byte after every `n`th frame of the song.
+    auto strayBytes = [&](size_t n) {
+        std::string bytes;
+        for (size_t i = 0, at = 0; i < frames.size(); at += frames[i++]) {
+            bytes += untaggedSong.substr(at, frames[i]);
+            if (i > 0 && i % n == 0) bytes += '\0';
+        }
+        return bytes;
+    };
+    size_t middle = 0;  // a frame boundary near the middle of the song
+    for (size_t i = 0; i < frames.size() / 2; ++i) middle += frames[i];
+    // An APE footer (no header) behind one item, whose size counts 100 000
+    // bytes more than the tag.
+    std::string lyingApe = apeTag("Title", "A song", false);
+    const size_t footer = lyingApe.size() - 32;
+    const uint32_t lyingSize = uint32_t(lyingApe.size() + 100000);
+    for (int i = 0; i < 4; ++i) lyingApe[footer + 12 + i] = static_cast<char>(lyingSize >> (8 * i));
+    // 500 random bytes that hold an ID3v2 header claiming 100 000 bytes.
+    std::string junkWithTag = junkBytes(500, 11);
+    junkWithTag.replace(200, 10, std::string("ID3\x04\0\0\x00\x06\x0D\x20", 10));
+    const std::string tagPastTheEnd("ID3\x04\0\0\x7F\x7F\x7F\x7F", 10);
+    // 40 free-format MPEG-1 Layer III stereo frames at 48 kHz of 30 bytes: too
+    // small for their side information.
+    std::string tooSmall;
+    for (uint32_t i = 0; i < 40; ++i) tooSmall += std::string("\xFF\xFB\x04\x00", 4) + junkBytes(26, 20 + i);
+    // The free-format file from its first padded frame on (26 bytes, 27 padded).
+    auto freeFormatFrameAt = [&](size_t at) { return 26 + ((freeFormat8k[at + 2] >> 1) & 1); };
+    size_t padded = 0, paddedOn = 0;
+    while (padded + 4 < freeFormat8k.size() && freeFormatFrameAt(padded) == 26) padded += 26;
+    for (size_t at = padded; at + 4 <= freeFormat8k.size(); at += freeFormatFrameAt(at)) ++paddedOn;
+    ASSERT_GT(paddedOn, 100u);
+
+    // As long as ffmpeg plays it: within half an MP3 frame where no frame is
+    // lost or other bytes stand between frames (a frame lost shows), else
+    // within one (a frame is lost to junk, or converted from another rate).
+    constexpr size_t FFMPEG = size_t(-1);
+    const double half = oneMp3Frame / 2, one = oneMp3Frame;
+    const size_t refused = 0;
+    std::vector<FileCase> cases = {
+        {"a lying APE footer.mp3", song + lyingApe, FFMPEG, half},
+        {"a tag header in junk between songs.mp3", song + junkWithTag + untaggedSong, FFMPEG, one},
+        {"a stray byte after every 2nd frame.mp3", strayBytes(2), FFMPEG, half},
+        {"a stray byte after every 3rd frame.mp3", strayBytes(3), FFMPEG, half},
+        {"a stray byte after every 8th frame.mp3", strayBytes(8), FFMPEG, half},
+        {"a song and a zero byte.mp3", song + std::string(1, '\0'), FFMPEG, half},
+        {"a song and 4 KB of zeros.mp3", song + std::string(4096, '\0'), FFMPEG, half},
+        {"417 zeros between two frames.mp3", withJunkAt(untaggedSong, middle, std::string(417, '\0')), FFMPEG, half},
+        {"44.1 kHz then 48 kHz.mp3", at44 + at48, FFMPEG, one},
+        {"32 kHz then 44.1 kHz.mp3", at32 + at44, FFMPEG, one},
+        {"44.1 kHz then 24 kHz.mp3", at44 + at24, FFMPEG, one},
+        // The blind spots of the frame walker's tests.
+        {"frames too small for their side information in a song.mp3", withJunkAt(untaggedSong, middle, tooSmall),
+         FFMPEG, one},
+        {"a LAME tag frame and one frame, then an ID3 tag.mp3", twoFrames + id3Tag(100), twoFramesPlay.size() / 2, 0},
+        {"free format from a padded frame on.mp3", freeFormat8k.substr(padded),
+         size_t(paddedOn * 1152.0 * DEVICE_RATE / 44100), 2},
+        // ffmpeg and mpg123 trust the size and play nothing of the song.
+        {"an ID3 header past the end before a song.mp3", tagPastTheEnd + song, songFrames, half},
+        {"an ID3 header past the end between two songs.mp3", song + tagPastTheEnd + untaggedSong, FFMPEG, one},
+    };
+    // Noise in AAC: free-format Layer II headers that chain turn up in its
+    // frames here and there (three 191-byte frames in seed 8's).
+    for (uint32_t seed = 1; seed <= 30; ++seed)
+        cases.push_back({"AAC noise.mp3",
+                         encoded("anoisesrc=d=5:a=0.3:seed=" + std::to_string(seed),
+                                 {"-c:a", "aac", "-aac_coder", "fast", "-f", "adts"}),
+                         refused, 0});
+    // lame's free format at its lowest and highest bit rates, twolame's Layer II.
+    const std::string lame = findOnPath("lame"), twolame = findOnPath("twolame");
+    const fs::path wav = tmp / "tone.wav";
+    writeTextFile(wav, toneWav(44100, 3 * 44100));
+    for (const char* options : {"-b 8 --resample 44.1 -m m", "-b 640"}) {
+        const fs::path mp3 = tmp / "free.mp3";
+        if (!lame.empty() && runQuiet(shellQuote(lame) + " --quiet --freeformat " + options + " " +
+                                      shellQuote(wav.string()) + " " + shellQuote(mp3.string())) == 0)
+            cases.push_back({"lame free format.mp3", readFile(mp3), 3 * DEVICE_RATE, 3 * oneMp3Frame});
+    }
+    const fs::path mp2 = tmp / "tone.mp2";
+    if (!twolame.empty() &&
+        runQuiet(shellQuote(twolame) + " --quiet " + shellQuote(wav.string()) + " " + shellQuote(mp2.string())) == 0)
+        cases.push_back({"twolame Layer II.mp3", readFile(mp2), 3 * DEVICE_RATE, 2 * oneMp3Frame});
+
+    for (FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        if (c.frames == FFMPEG) {
+            c.frames = ffmpegFrames(c.bytes);
+            ASSERT_GT(c.frames, 0u);
+        }
+        const fs::path path = tmp / c.name;
+        writeTextFile(path, c.bytes);
+        // Files joined at two rates are sized from their frames, counted
+        // whole: up to a frame more than decodes.
+        const std::vector<float> samples =
+            expectDecoded(path, DEVICE_RATE, c.frames, c.tolerance, 2 * size_t(oneMp3Frame));
+        float peak = 0.0f;
+        for (float v : samples) peak = std::max(peak, std::fabs(v));
+        EXPECT_LE(peak, 1.0f);
+        expectLoadedOrRefused(path, DEVICE_RATE, c.frames == refused);
     }
 }
