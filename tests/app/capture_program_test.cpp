@@ -917,6 +917,25 @@ TEST(CaptureProgram, LinesLostOnAFullOutputFailTheRun) {
     }
 }
 
+// A command's message on the terminal stops nothing, although the command
+// runs in a background group of a terminal set to `stty tostop`: a clip whose
+// encoder cannot start (the shell says so on the terminal) fails, and the run
+// ends with 1 instead of waiting for ever for the stopped encoder.
+TEST(CaptureProgram, ACommandsMessageOnATerminalStopsNothing) {
+    TempFolder out;
+    const fs::path clip = out / "c.mp4";
+    std::string shown;
+    EXPECT_EQ(runInTerminal("stty tostop && ORVALIS_FFMPEG=/nonexistent/ffmpeg " + RUN + SIZE + SCENE +
+                                "--clip-before 1 --clip-after 2 --clip " + clip.string() + " " +
+                                songs().clicks.string(),
+                            PATIENCE, shown),
+              1)
+        << shown;
+    EXPECT_NE(shown.find("/nonexistent/ffmpeg"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[clip] FAILED " + clip.string() + " ("), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(clip));
+}
+
 // Standard descriptors closed as a script may leave them (`>&-`): nothing the
 // run opens takes a closed one's place (the window's connection took it, and
 // the run waited for ever with its lines, or its messages, in the display's
