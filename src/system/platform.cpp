@@ -142,7 +142,9 @@ constexpr int PARENT_ENDED = SIGTERM;
 
 void onParentEnded(int) {
     // The thread ended; the program too once the leader has another parent.
-    if (::getppid() != static_cast<pid_t>(startingProgram)) ::kill(0, SIGKILL);
+    // The group is the one it leads, by its id: the leader may have stepped
+    // into the program's group already.
+    if (::getppid() != static_cast<pid_t>(startingProgram)) ::kill(-::getpid(), SIGKILL);
 }
 
 // Ends the leader as `status` says the command ended, so that the program
