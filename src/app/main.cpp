@@ -24,6 +24,8 @@ constexpr double DOWNLOADS_END_SECONDS = 5.0;
 } // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard output stays closed to writes, never the window's.
+    openClosedStandardDescriptors();
     lineBufferStdout();
     CommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (command.help) {

@@ -95,6 +95,19 @@ void defaultSignalsInChild() {
     }
 }
 
+// The terminal's job control never stops the child or its command: they run in
+// a background group, where a write to the terminal under `stty tostop`
+// (SIGTTOU) or a read from it (SIGTTIN) would stop them with nobody to continue
+// them. Ignored, the write goes through and the read fails (EIO). Commands
+// inherit this.
+void ignoreTerminalStopsInChild() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGTTOU, &ignore, nullptr);
+    ::sigaction(SIGTTIN, &ignore, nullptr);
+}
+
 // The child's standard streams as `streams` says; false when one failed.
 bool setStreamsInChild(const int (&streams)[3]) {
     for (int target = 0; target < 3; ++target) {
@@ -129,7 +142,9 @@ constexpr int PARENT_ENDED = SIGTERM;
 
 void onParentEnded(int) {
     // The thread ended; the program too once the leader has another parent.
-    if (::getppid() != static_cast<pid_t>(startingProgram)) ::kill(0, SIGKILL);
+    // The group is the one it leads, by its id: the leader may have stepped
+    // into the program's group already.
+    if (::getppid() != static_cast<pid_t>(startingProgram)) ::kill(-::getpid(), SIGKILL);
 }
 
 // Ends the leader as `status` says the command ended, so that the program
@@ -146,8 +161,9 @@ void onParentEnded(int) {
 // The group's leader stays between this program and the command: it starts
 // the command, waits for it and ends as it ended, and when this program ends
 // however it ends (SIGKILL included), it ends the whole group, whatever the
-// command started in turn. The system tells it through PR_SET_PDEATHSIG.
-[[noreturn]] void leadCommandGroup(const char* const* arguments, pid_t program) {
+// command started in turn; so it does when the command ends. The system
+// tells it through PR_SET_PDEATHSIG.
+[[noreturn]] void leadCommandGroup(const char* const* arguments, pid_t program, pid_t programGroup) {
     sigset_t all;
     sigfillset(&all);
     ::sigprocmask(SIG_SETMASK, &all, nullptr);
@@ -177,14 +193,21 @@ void onParentEnded(int) {
     int status = 0;
     while (::waitpid(command, &status, 0) < 0)
         if (errno != EINTR) ::_exit(127);
+    // What the command left running in its group (a program it started in
+    // the background) ends with it: the leader steps into the program's
+    // group, where it takes no signal, and ends the group it leaves. Nothing
+    // then holds a pipe from the command open.
+    if (::setpgid(0, programGroup) == 0) ::kill(-::getpid(), SIGKILL);
     endAsCommandEnded(status);
 }
 #endif
 
 // A new child's life up to the command (it never returns): a group of its
 // own, the streams, and signals as the command must find them.
-[[noreturn]] void startChild(const char* const* arguments, const int (&streams)[3], pid_t program) {
+[[noreturn]] void startChild(const char* const* arguments, const int (&streams)[3], pid_t program,
+                             pid_t programGroup) {
     defaultSignalsInChild();
+    ignoreTerminalStopsInChild();
     if (::setpgid(0, 0) != 0 || !setStreamsInChild(streams)) ::_exit(127);
     // A signal to this program's group that came before the child had its own
     // ends it now, as it would end a command started there.
@@ -192,9 +215,10 @@ void onParentEnded(int) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 #if defined(__linux__)
-    leadCommandGroup(arguments, program);
+    leadCommandGroup(arguments, program, programGroup);
 #else
     (void)program;
+    (void)programGroup;
     execShellInChild(arguments);
 #endif
 }
@@ -207,15 +231,23 @@ void onParentEnded(int) {
 pid_t spawnShell(const std::string& command, const int (&streams)[3]) {
     const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
     const pid_t program = ::getpid();
+    const pid_t programGroup = ::getpgrp();
     // No signal reaches the child before it has set its handlers back.
     sigset_t all, previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t pid = ::fork();
-    if (pid == 0) startChild(arguments, streams, program);
+    if (pid == 0) startChild(arguments, streams, program, programGroup);
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    // Here too, so that the group exists before anyone may signal it.
-    if (pid > 0) ::setpgid(pid, pid);
+    if (pid > 0) {
+        // Here too, so that the group exists before anyone may signal it.
+        ::setpgid(pid, pid);
+        // A stop that reached the child while it was still in this program's
+        // group (a Ctrl-Z as it started, waiting blocked, or SIGSTOP) is
+        // undone: the `fg` that continues this program's group no longer
+        // reaches it.
+        ::kill(-pid, SIGCONT);
+    }
     return pid;
 }
 
@@ -224,9 +256,14 @@ pid_t spawnShell(const std::string& command, const int (&streams)[3]) {
 // none) is given up before it is reaped, while its id cannot be given out again.
 int waitForChild(pid_t pid, int slot) {
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    int waited = 0;
+    while ((waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
     }
     removeChildGroup(slot);
+    // What is left in its group ends with it (the leader's end does so on
+    // Linux); the leader, not reaped yet, keeps the group's id from being
+    // given out again.
+    if (waited == 0) ::kill(-pid, SIGKILL);
     int status = -1;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;

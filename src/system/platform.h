@@ -41,12 +41,18 @@ std::string shellQuoteToPrint(const std::string& text);
 // Every command below runs through /bin/sh in a process group of its own, so
 // that a Ctrl-C at the terminal reaches this program alone, which decides what
 // ends them; each starts with no signal blocked and SIGPIPE at its default
-// whatever they are here, and inherits no descriptor made close-on-exec. On
-// Linux the group never outlives this program, whatever ends it (SIGKILL
-// too): its leader, a small child of this program that starts the command and
-// ends with its status, then ends the group. The thread that starts a command
-// must be the one that waits for it, as the calls below do: the system tells
-// the leader when that thread ends.
+// whatever they are here, and inherits no descriptor made close-on-exec. The
+// group never outlives its command: what the command left running in it (a
+// program started in the background) is ended as the command ends, so that a
+// pipe from the command ends with it too. On Linux the group never outlives
+// this program either, whatever ends it (SIGKILL too): its leader, a small
+// child of this program that starts the command and ends with its status, then
+// ends the group. The thread that starts a command must be the one that waits
+// for it, as the calls below do: the system tells the leader when that thread
+// ends. The terminal's job control never stops a command in its background
+// group: a write to the terminal goes through (`stty tostop` would stop it), a
+// read from it fails, and a Ctrl-Z that reached it as it started, before its
+// group was its own, is undone.
 
 // Runs `command` with its standard input empty and its output discarded, and
 // waits for it; returns the shell's raw status (0 for success), -1 when it

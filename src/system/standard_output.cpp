@@ -3,7 +3,22 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "system/stop_signals.h"
+
+void openClosedStandardDescriptors() {
+    for (int descriptor = 0; descriptor < 3; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor: this one, as those below it are open.
+        const int null = ::open("/dev/null", descriptor == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+        if (null >= 0 && null != descriptor) {
+            ::dup2(null, descriptor);
+            ::close(null);
+        }
+    }
+}
 
 int flushError(std::FILE* stream) {
     if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;

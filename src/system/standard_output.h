@@ -6,6 +6,14 @@
 
 #include <cstdio>
 
+// Opens each of descriptors 0 to 2 that was closed when the program started,
+// so that nothing it opens later (the window's connection, a file) takes its
+// place and gets what is meant for the closed one: standard input and error on
+// /dev/null (nothing to read, what is written goes), standard output on
+// /dev/null open for reading alone, so that writes to it still fail with
+// EBADF and a run whose lines were lost says so. Call it first in main.
+void openClosedStandardDescriptors();
+
 // Flushes `stream`: 0 when all that was written to it arrived, else why not:
 // errno as the failed write left it (set errno to 0 before writing to keep
 // it), EIO when no reason was kept.

@@ -14,6 +14,8 @@
 #include "viewer/viewer_options.h"
 
 int main(int argc, char** argv) {
+    // A closed standard output stays closed to writes, never the window's.
+    openClosedStandardDescriptors();
     const ViewerCommand command = parseViewerCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (command.randomCodes >= 0) {
         // The codes respect the switched-off options of the source tree.

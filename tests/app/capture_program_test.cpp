@@ -1003,4 +1003,61 @@ TEST(CaptureProgram, LinesLostOnAFullOutputFailTheRun) {
     }
 }
 
+// A command's message on the terminal stops nothing, although the command
+// runs in a background group of a terminal set to `stty tostop`: a clip whose
+// encoder cannot start (the shell says so on the terminal) fails, and the run
+// ends with 1 instead of waiting for ever for the stopped encoder.
+TEST(CaptureProgram, ACommandsMessageOnATerminalStopsNothing) {
+    TempFolder out;
+    const fs::path clip = out / "c.mp4";
+    std::string shown;
+    EXPECT_EQ(runInTerminal("stty tostop && ORVALIS_FFMPEG=/nonexistent/ffmpeg " + RUN + SIZE + SCENE +
+                                "--clip-before 1 --clip-after 2 --clip " + clip.string() + " " +
+                                songs().clicks.string(),
+                            PATIENCE, shown),
+              1)
+        << shown;
+    EXPECT_NE(shown.find("/nonexistent/ffmpeg"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[clip] FAILED " + clip.string() + " ("), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(clip));
+}
+
+// Standard descriptors closed as a script may leave them (`>&-`): nothing the
+// run opens takes a closed one's place (the window's connection took it, and
+// the run waited for ever with its lines, or its messages, in the display's
+// protocol). A closed standard output ends a review shot's run with 1, said at
+// its lost line, the picture written; a closed standard error lets a run whose
+// first song cannot be loaded, which says so there, take its shot of the next.
+TEST(CaptureProgram, ClosedStandardDescriptorsAreNoneOfTheRunsFiles) {
+    TempFolder out;
+    const fs::path notASong = out / "not-a-song.wav";
+    writeTextFile(notASong, "not a song\n");
+    const struct {
+        std::string arguments;
+        int status;
+        std::string out;  // a line on standard output
+        std::string err;
+        fs::path written;
+    } cases[] = {
+        {"--review-shot " + (out / "r.png").string() + " " + songs().a.string() + " >&-", 1, "",
+         std::string("[shot] could not write to standard output: ") + std::strerror(EBADF) + "\n", out / "r.png"},
+        {"--in-order --review-shot " + (out / "e.png").string() + " " + notASong.string() + " " + songs().a.string() +
+             " 2>&-",
+         0, "[shot] " + (out / "e.png").string() + "  <- ", "", out / "e.png"},
+    };
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const auto& c : cases) runs.push_back(std::make_unique<RunningProgram>(RUN + SIZE + SCENE + c.arguments));
+    for (size_t k = 0; k < runs.size(); ++k) {
+        RunningProgram& run = *runs[k];
+        EXPECT_EQ(run.waitForExit(PATIENCE), cases[k].status) << cases[k].arguments << "\n" << run.err();
+        EXPECT_EQ(run.err(), cases[k].err) << cases[k].arguments;
+        if (cases[k].out.empty()) {
+            EXPECT_EQ(run.out(), "") << cases[k].arguments;
+        } else {
+            EXPECT_EQ(countOf(run.out(), cases[k].out), 1) << cases[k].arguments << "\n" << run.out();
+        }
+        EXPECT_TRUE(fs::exists(cases[k].written) && fs::file_size(cases[k].written) > 0) << cases[k].arguments;
+    }
+}
+
 } // namespace

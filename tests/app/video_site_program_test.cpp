@@ -39,8 +39,8 @@ bool downloadsMakeASong(VideoSiteSandbox& sandbox) {
     return writeSoundFile(mp3, song, 1, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
 }
 
-// The stand-in calls started so far, by their process ids (STANDIN_PIDS).
-std::vector<pid_t> startedCalls(const fs::path& pids) {
+// Process ids the stand-in wrote, one a line (STANDIN_PIDS, STANDIN_LEAVE).
+std::vector<pid_t> processIdsIn(const fs::path& pids) {
     std::istringstream in(readFile(pids));
     std::vector<pid_t> started;
     for (pid_t pid = 0; in >> pid;) started.push_back(pid);
@@ -133,7 +133,7 @@ TEST(VideoSiteProgram, AStopEndsTheListingOrTheDownload) {
                             CHEAP_SCENE + " 'https://www.youtube.com/playlist?list=PLorvstop'");
         ASSERT_TRUE(game.waitForOutput(c.startedLine, PATIENCE)) << c.stall << game.out() << game.err();
         std::vector<pid_t> started;
-        ASSERT_TRUE(waitUntil([&] { return (started = startedCalls(pids)).size() == c.calls; }, PATIENCE, game.id()))
+        ASSERT_TRUE(waitUntil([&] { return (started = processIdsIn(pids)).size() == c.calls; }, PATIENCE, game.id()))
             << c.stall << game.err();
 
         game.sendSignal(c.signal, c.wholeGroup);
@@ -171,10 +171,36 @@ TEST(VideoSiteProgram, TheEndOfARunEndsItsDownloads) {
         << out << err;
     EXPECT_TRUE(fs::exists(shot)) << out << err;
     EXPECT_NE(out.find("[youtube] downloading Second Song ...\n"), std::string::npos) << out;
-    const std::vector<pid_t> started = startedCalls(pids);
+    const std::vector<pid_t> started = processIdsIn(pids);
     ASSERT_EQ(started.size(), 3u);  // the listing and both downloads
     for (const pid_t call : started) EXPECT_TRUE(waitUntil([&] { return !processAlive(call); }, STOP_PATIENCE));
     EXPECT_TRUE(noDownloadFolderIn(sandbox.root() / "cache"));
+}
+
+// What a yt-dlp call leaves running in the background as it ends (a program
+// holding the call's output for 600 s) ends with the call: the listing is
+// read to its end as the call ends, and a review shot of the playlist's song
+// ends as usual, with none of them running.
+TEST(VideoSiteProgram, WhatACallLeavesRunningEndsWithTheCall) {
+    VideoSiteSandbox sandbox;
+    ASSERT_TRUE(downloadsMakeASong(sandbox));
+    const auto left = sandbox.root() / "left";
+    sandbox.env.set("STANDIN_LIST", "vidA\tFirst Song\n");
+    sandbox.env.set("STANDIN_LEAVE", left.string());
+    const auto shot = sandbox.root() / "r.png";
+    std::string out, err;
+    EXPECT_EQ(runProgram("SDL_AUDIODRIVER=none " + GAME + " --hidden --size 64x36 --scene " + CHEAP_SCENE +
+                             " --review-shot " + shot.string() + " 'https://www.youtube.com/playlist?list=PLorvleft'",
+                         PATIENCE, out, err),
+              0)
+        << out << err;
+    EXPECT_TRUE(fs::exists(shot)) << out << err;
+    const std::vector<pid_t> running = processIdsIn(left);
+    EXPECT_EQ(running.size(), 2u);  // by the listing and the download
+    for (const pid_t program : running) {
+        EXPECT_TRUE(waitUntil([&] { return !processAlive(program); }, STOP_PATIENCE)) << program;
+        ::kill(program, SIGKILL);  // when the test fails
+    }
 }
 
 // A capture run that waits for a song whose load does not end (its file is a
@@ -249,7 +275,7 @@ TEST(VideoSiteProgram, NoDownloadOutlivesItsRun) {
                            : "exec " + game;
         RunningProgram run(command);
         std::vector<pid_t> started;
-        ASSERT_TRUE(waitUntil([&] { return (started = startedCalls(pids)).size() == 3; }, PATIENCE, run.id()))
+        ASSERT_TRUE(waitUntil([&] { return (started = processIdsIn(pids)).size() == 3; }, PATIENCE, run.id()))
             << c.name << run.out() << run.err();
 
         if (!c.closedOutput) run.sendSignal(c.signal, c.signal == SIGINT);

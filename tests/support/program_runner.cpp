@@ -1,12 +1,15 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -95,6 +98,51 @@ int runProgram(const std::string& command, double seconds, std::string& out, std
     out = program.out();
     err = program.err();
     return status;
+}
+
+int runInTerminal(const std::string& command, double seconds, std::string& shown) {
+    shown.clear();
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        execl("/bin/bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0) return -1;
+    ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+    // Reads what the terminal holds; false once nothing can come (EIO: no
+    // process has it open any more).
+    const auto readShown = [&] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n > 0) {
+                shown.append(buffer, static_cast<size_t>(n));
+            } else {
+                return n < 0 && (errno == EAGAIN || errno == EINTR);
+            }
+        }
+    };
+    const auto deadline = after(seconds);
+    int raw = 0;
+    bool readable = true;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        if (!readable) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        pollfd ready{terminal, POLLIN, 0};
+        ::poll(&ready, 1, 50);
+        readable = readShown();
+    }
+    if (ended == 0) {
+        kill(-child, SIGKILL);
+        waitpid(child, &raw, 0);
+    }
+    if (readable) readShown();
+    ::close(terminal);
+    return ended == child && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
 int countOf(const std::string& text, const std::string& needle) {

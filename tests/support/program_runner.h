@@ -52,6 +52,13 @@ private:
 // the output in out and err.
 int runProgram(const std::string& command, double seconds, std::string& out, std::string& err);
 
+// Runs the shell command line `command` through bash as a terminal's shell
+// would: in a session of its own whose controlling terminal is a
+// pseudo-terminal, in its foreground group. The exit status (-1 when it did
+// not end within `seconds`, when it is killed, or ended by a signal), with
+// what reached the terminal in `shown`.
+int runInTerminal(const std::string& command, double seconds, std::string& shown);
+
 // Counts the occurrences of `needle` in `text`.
 int countOf(const std::string& text, const std::string& needle);
 

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -372,4 +377,121 @@ TEST(Processes, NoCommandOutlivesItsProgram) {
         EXPECT_FALSE(processAlive(id)) << id;
         ::kill(id, SIGKILL);  // when the test fails
     }
+}
+
+namespace {
+
+// The process ids in `file`, one a line.
+std::vector<pid_t> idsIn(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<pid_t> found;
+    for (long id = 0; in >> id;) found.push_back(static_cast<pid_t>(id));
+    return found;
+}
+
+} // namespace
+
+// What a command leaves running in its group as it ends (a program it started
+// in the background, holding its output) ends with it, whichever way it was
+// started: a reading command's output ends as the command does.
+TEST(Processes, WhatACommandLeavesRunningEndsWithIt) {
+    ProcessDeadline deadline(DEADLINE);
+    TempFolder tmp;
+    const fs::path ids = tmp / "ids";
+    const std::string command = "sleep 600 & echo $! >> " + shellQuote(ids.string());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runQuiet(command), 0);
+    EXPECT_EQ(runCommand(command), 0);
+    ReadingProcess reading = readProcess(command);
+    ASSERT_NE(reading.output, nullptr);
+    EXPECT_EQ(readAll(reading.output), "");
+    EXPECT_EQ(closeProcess(reading), 0);
+    WritingProcess writing = writeProcess(command);
+    ASSERT_NE(writing.input, nullptr);
+    EXPECT_EQ(closeProcess(writing), 0);
+    testing::internal::GetCapturedStdout();
+    // A group whose leader was ended from outside (here by the command
+    // itself) ends as the leader does.
+    const int status = runQuiet(command + "; kill -KILL $PPID; sleep 600");
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::vector<pid_t> left = idsIn(ids);
+    EXPECT_EQ(left.size(), 5u);
+    // The group is ended before the command's status comes back; the program
+    // it left may take a moment to die.
+    for (const pid_t id : left) {
+        EXPECT_TRUE(waitUntil([&] { return !processAlive(id); }, DEADLINE)) << id;
+        ::kill(id, SIGKILL);  // when the test fails
+    }
+}
+
+namespace {
+
+// A Ctrl-Z that reaches a command's child as it starts, before its group is
+// its own: the child sends it to the program's group the moment it exists,
+// and the program goes on only once it has (fork handlers, armed for one
+// start).
+volatile sig_atomic_t ctrlZArmed = 0;
+int ctrlZSent[2] = {-1, -1};
+
+void sendCtrlZFromChild() {
+    if (ctrlZArmed == 0) return;
+    ctrlZArmed = 0;
+    ::kill(0, SIGTSTP);
+    const char sent = 1;
+    while (::write(ctrlZSent[1], &sent, 1) < 0 && errno == EINTR) {
+    }
+}
+
+void waitForCtrlZInProgram() {
+    if (ctrlZArmed == 0) return;
+    ctrlZArmed = 0;
+    char sent = 0;
+    while (::read(ctrlZSent[0], &sent, 1) < 0 && errno == EINTR) {
+    }
+}
+
+void ignoreSignal(int) {}
+
+} // namespace
+
+// The terminal's job control never stops a command for good. This program,
+// in a session of its own on a pseudo-terminal set to `stty tostop`, runs in
+// its foreground, its commands in the background: a command's write to the
+// terminal goes through and its read from it fails (either would stop it,
+// SIGTTOU or SIGTTIN, with nobody to continue it), and a Ctrl-Z that reached a
+// command before its group was its own does not stop it once it is.
+TEST(Processes, NoTerminalStopHoldsACommand) {
+    int master = -1, terminal = -1;
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    EXPECT_EXIT(
+        {
+            ::alarm(static_cast<unsigned>(DEADLINE));
+            if (::setsid() < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) std::_Exit(10);
+            termios modes{};
+            if (::tcgetattr(terminal, &modes) != 0) std::_Exit(11);
+            modes.c_lflag |= TOSTOP;
+            if (::tcsetattr(terminal, TCSANOW, &modes) != 0 || ::dup2(terminal, STDOUT_FILENO) < 0) std::_Exit(12);
+            // Each step says it starts: a stopped command holds it until the alarm.
+            std::fputs("a write to the terminal\n", stderr);
+            if (runCommand("echo through") != 0) std::_Exit(1);
+            std::string shown;
+            char buffer[64];
+            for (ssize_t n; shown.find("through") == std::string::npos &&
+                            (n = ::read(master, buffer, sizeof buffer)) > 0;)
+                shown.append(buffer, static_cast<size_t>(n));
+            if (shown.find("through") == std::string::npos) std::_Exit(4);
+            std::fputs("a read from the terminal\n", stderr);
+            if (runQuiet("read line </dev/tty") == 0) std::_Exit(2);
+            // This program takes the Ctrl-Z and goes on.
+            std::signal(SIGTSTP, ignoreSignal);
+            if (::pipe(ctrlZSent) != 0 || ::pthread_atfork(nullptr, waitForCtrlZInProgram, sendCtrlZFromChild) != 0)
+                std::_Exit(13);
+            std::fputs("a Ctrl-Z as a command starts\n", stderr);
+            ctrlZArmed = 1;
+            if (runQuiet("exit 0") != 0) std::_Exit(3);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    ::close(master);
+    ::close(terminal);
 }

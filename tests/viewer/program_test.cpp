@@ -530,6 +530,36 @@ TEST(ViewerProgram, LinesLostOnAFullOutputFailTheRun) {
     EXPECT_EQ(err, "[orvaview] could not write to standard output" + full);
 }
 
+// Standard descriptors closed as a script may leave them (`>&-`): nothing the
+// viewer opens takes a closed one's place (the window's connection took it,
+// and the viewer waited for ever with its lines in the display's protocol). A
+// closed standard output ends a review shot's run with 1, said at its lost
+// line, the picture written; a closed standard error lets a run whose shot
+// failed end with 1 all the same.
+TEST(ViewerProgram, ClosedStandardDescriptorsAreNoneOfTheRunsFiles) {
+    TempFolder out;
+    const struct {
+        std::string arguments;
+        std::string err;
+        fs::path written;
+    } cases[] = {
+        {"--review-shot " + (out / "r.png").string() + " >&-",
+         std::string("[shot] could not write to standard output: ") + std::strerror(EBADF) + "\n", out / "r.png"},
+        {"--shot /dev/full 2>&-", "", ""},
+    };
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const auto& c : cases)
+        runs.push_back(std::make_unique<RunningProgram>(VIEWER + " --size 64x36 --shot-after 0.2 " + c.arguments));
+    for (size_t k = 0; k < runs.size(); ++k) {
+        EXPECT_EQ(runs[k]->waitForExit(600), 1) << cases[k].arguments << "\n" << runs[k]->err();
+        EXPECT_EQ(runs[k]->err(), cases[k].err) << cases[k].arguments;
+        if (!cases[k].written.empty()) {
+            EXPECT_EQ(runs[k]->out(), "") << cases[k].arguments;
+            EXPECT_EQ(pngSize(cases[k].written), std::make_pair(64, 36)) << cases[k].arguments;
+        }
+    }
+}
+
 // Menu shots at 384x576, side by side: another selected row changes only the
 // rows, --disabled only the title's right end ("ALL OPTIONS").
 TEST(ViewerProgram, MenuShots) {
