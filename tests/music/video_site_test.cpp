@@ -364,8 +364,7 @@ namespace {
 // the call it sleeps in until it runs again.
 bool sleepsIn(pid_t thread, long call) {
     const std::string task = "/proc/self/task/" + std::to_string(thread);
-    std::ifstream stat(task + "/stat");
-    const std::string state((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string state = readFile(task + "/stat");
     const size_t name = state.rfind(") ");
     if (name == std::string::npos || state.compare(name + 2, 1, "S") != 0) return false;
     std::ifstream syscall(task + "/syscall");

@@ -21,8 +21,12 @@ void endChildProcesses() {
     for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // A process that ends as its file is read fails the read (ESRCH):
+        // the stream takes the library's throw, and what was read is kept.
         std::ifstream in(it->path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ostringstream read;
+        read << in.rdbuf();
+        const std::string stat = read.str();
         // After the command's name in parentheses: state, parent, process group.
         const size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;

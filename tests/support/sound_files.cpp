@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "system/platform.h"
@@ -69,7 +70,11 @@ void writeTextFile(const fs::path& path, const std::string& bytes) {
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    // A read error ends what is read: the stream takes the library's throw
+    // (a file of /proc whose process ends as it is read fails with ESRCH).
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 std::vector<std::string> fileNamesIn(const std::filesystem::path& folder) {
