@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "program_runner.h"
 #include "sound_files.h"
 #include "video_site_sandbox.h"
+#include "waiting.h"
 
 namespace {
 
@@ -37,14 +37,6 @@ bool downloadsMakeASong(VideoSiteSandbox& sandbox) {
     synth::mix(song, synth::sine(220.0, 3.0, 44100, 0.1f));
     sandbox.env.set("STANDIN_MP3", mp3.string());
     return writeSoundFile(mp3, song, 1, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
-}
-
-// Process ids the stand-in wrote, one a line (STANDIN_PIDS, STANDIN_LEAVE).
-std::vector<pid_t> processIdsIn(const fs::path& pids) {
-    std::istringstream in(readFile(pids));
-    std::vector<pid_t> started;
-    for (pid_t pid = 0; in >> pid;) started.push_back(pid);
-    return started;
 }
 
 bool noDownloadFolderIn(const fs::path& cache) {

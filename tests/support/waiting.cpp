@@ -1,10 +1,18 @@
 #include "waiting.h"
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "sound_files.h"
+
+std::vector<pid_t> processIdsIn(const std::filesystem::path& file) {
+    std::istringstream in(readFile(file));
+    std::vector<pid_t> ids;
+    for (long id = 0; in >> id;) ids.push_back(static_cast<pid_t>(id));
+    return ids;
+}
 
 bool processAlive(pid_t pid) {
     const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");

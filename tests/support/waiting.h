@@ -4,8 +4,13 @@
 // limit.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <sys/types.h>
+#include <vector>
+
+// The process ids that commands wrote to `file`, separated by white space.
+std::vector<pid_t> processIdsIn(const std::filesystem::path& file);
 
 // True while the process `pid` runs: it exists and is not a zombie.
 bool processAlive(pid_t pid);

@@ -336,15 +336,7 @@ TEST(Processes, NoCommandOutlivesItsProgram) {
     const fs::path ids = tmp / "ids";
     // The shell's id, and the id of a program it starts in the background.
     const std::string command = "sleep 600 & echo $$ $! >> " + shellQuote(ids.string()) + "; wait";
-    const auto started = [&] {
-        std::istringstream in([&] {
-            std::ifstream file(ids);
-            return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        }());
-        std::vector<pid_t> found;
-        for (long id = 0; in >> id;) found.push_back(static_cast<pid_t>(id));
-        return found;
-    };
+    const auto started = [&] { return processIdsIn(ids); };
     EXPECT_EXIT(
         {
             ::alarm(60);  // the child's own deadline
@@ -379,18 +371,6 @@ TEST(Processes, NoCommandOutlivesItsProgram) {
     }
 }
 
-namespace {
-
-// The process ids in `file`, one a line.
-std::vector<pid_t> idsIn(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<pid_t> found;
-    for (long id = 0; in >> id;) found.push_back(static_cast<pid_t>(id));
-    return found;
-}
-
-} // namespace
-
 // What a command leaves running in its group as it ends (a program it started
 // in the background, holding its output) ends with it, whichever way it was
 // started: a reading command's output ends as the command does.
@@ -414,7 +394,7 @@ TEST(Processes, WhatACommandLeavesRunningEndsWithIt) {
     // itself) ends as the leader does.
     const int status = runQuiet(command + "; kill -KILL $PPID; sleep 600");
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    const std::vector<pid_t> left = idsIn(ids);
+    const std::vector<pid_t> left = processIdsIn(ids);
     EXPECT_EQ(left.size(), 5u);
     // The group is ended before the command's status comes back; the program
     // it left may take a moment to die.

@@ -238,18 +238,10 @@ TEST(StopSignalsDeathTest, AGroupAddedAfterTheEndIsEnded) {
 
 namespace {
 
-// The process ids that commands wrote to `path`, one a line.
-std::vector<pid_t> idsIn(const fs::path& path) {
-    std::vector<pid_t> ids;
-    std::istringstream in(readFile(path));
-    for (long id = 0; in >> id;) ids.push_back(static_cast<pid_t>(id));
-    return ids;
-}
-
 // In a death test's process: waits until `count` commands wrote their ids to
 // `path`; a command that never does fails the process with a message.
 void awaitIds(const fs::path& path, size_t count) {
-    require(waitUntil([&] { return idsIn(path).size() >= count; }, WAIT_SECONDS),
+    require(waitUntil([&] { return processIdsIn(path).size() >= count; }, WAIT_SECONDS),
             "the commands did not all start");
 }
 
@@ -310,7 +302,7 @@ TEST(StopSignalsDeathTest, AHardStopEndsEverythingAndSaysWhatItLeft) {
             << c.name;
         EXPECT_FALSE(fs::exists(unfinished)) << c.name;
         // The process has ended: every id it waited for is there.
-        const std::vector<pid_t> started = idsIn(ids);
+        const std::vector<pid_t> started = processIdsIn(ids);
         EXPECT_EQ(started.size(), 3u) << c.name;
         for (const pid_t id : started) EXPECT_TRUE(gone(id)) << c.name << ": " << id;
     }
