@@ -39,6 +39,10 @@ int App::startUp() {
     const bool interactive = options.interactive();
     // A capture that could not write its output fails before it renders.
     if (!captureOutputsWritable(options)) return 1;
+    if (options.clipMode()) {
+        clipEncoderPath = findClipEncoder();
+        if (clipEncoderPath.empty()) return 1;
+    }
     // Clips and review shots are pictures to look at: no help lines in them.
     if (options.clipMode() || options.reviewShot()) {
         helpVisible = false;
@@ -117,12 +121,14 @@ void App::prepareRun() {
 
     library.sampleRate = audio.sampleRate;
     library.shuffle = options.shuffle;
-    library.buildSongList(options.songs);
-    // A stop while the songs were being found leaves their count untold.
-    if (stopRequested()) {
-        std::printf("[app] stopped while finding songs\n");
-    } else {
-        std::printf("[app] %zu songs found\n", library.entries.size());
+    // A stop during the window's start-up finds no songs and says nothing
+    // here; one while the songs were being found leaves their count untold.
+    if (!stopRequested()) {
+        library.buildSongList(options.songs);
+        if (stopRequested())
+            std::printf("[app] stopped while finding songs\n");
+        else
+            std::printf("[app] %zu songs found\n", library.entries.size());
     }
     library.prefetch(runSeed);
 

@@ -104,6 +104,7 @@ struct App {
     double shotDeadline = 0.0;             // song time by which the shot is taken
     std::optional<std::string> fxSetting;  // ORV_FX
     float fxAt = 6.0f;                     // ORV_FX_AT, seconds before a shot
+    std::string clipEncoderPath;           // ORVALIS_FFMPEG or ffmpeg on the search path, found at start
     WritingProcess clipEncoder;            // the encoder, fed frames on its standard input
     int clipFrames = 0;                    // frames the encoder was given
     FileReplacement clipFile;              // the clip, written under a temporary name first

@@ -122,6 +122,20 @@ bool captureOutputsWritable(const Options& options) {
     return false;
 }
 
+std::string findClipEncoder() {
+    const char* setting = std::getenv("ORVALIS_FFMPEG");
+    const std::string encoder = setting != nullptr ? std::string(setting) : findOnPath("ffmpeg");
+    if (encoder.empty()) {
+        std::fprintf(stderr, "[clip] ffmpeg not found\n");
+        return encoder;
+    }
+    const int problem = programProblem(encoder);
+    if (problem == 0) return encoder;
+    std::fprintf(stderr, "[clip] cannot run %s (ORVALIS_FFMPEG): %s\n", terminalSafe(encoder).c_str(),
+                 std::strerror(problem));
+    return std::string();
+}
+
 ShownSpan phaseShownSpan(const SceneTimeline& timeline, size_t i, double duration) {
     const std::vector<TimelinePhase>& phases = timeline.phases;
     ShownSpan span{phases[i].start, phaseEnd(timeline, i, duration)};
@@ -364,14 +378,6 @@ void App::recordClipFrame() {
     if (clipEncoder.input == nullptr) {
         // The recording ended, or its encoder never started; after a stop none begins.
         if (captureFinished || stopRequested()) return;
-        const char* setting = std::getenv("ORVALIS_FFMPEG");
-        const std::string encoder = setting != nullptr ? std::string(setting) : findOnPath("ffmpeg");
-        if (encoder.empty()) {
-            std::fprintf(stderr, "[clip] ffmpeg not found\n");
-            exitStatus = 1;
-            captureFinished = true;
-            return;
-        }
         // The clip's file is made here, under a name nobody else can take
         // first; ffmpeg writes over it.
         if (!startFileReplacement(options.clipPath, clipFile, SpecialFiles::WrittenInto, Writer::AnotherProgram)) {
@@ -388,7 +394,7 @@ void App::recordClipFrame() {
         setStopCleanup(clipFile.temporary);
         setHardStopReport(hardStopReport(options.clipPath, clipFile));
         const double length = options.clipBefore + options.clipAfter;
-        clipEncoder = writeProcess(clipCommand(encoder, width, height, clipStart + currentTrack->leadTrimmed, length,
+        clipEncoder = writeProcess(clipCommand(clipEncoderPath, width, height, clipStart + currentTrack->leadTrimmed, length,
                                                currentTrack->path, writtenName(clipFile)));
         if (clipEncoder.input == nullptr) {
             std::fprintf(stderr, "[clip] could not start ffmpeg\n");
@@ -449,6 +455,9 @@ void App::finishClip(bool cutShort) {
     // Nothing was recorded: the stop's report at shut-down says so.
     if (encoderStopped) return;
     captureFinished = true;
+    // ffmpeg says why it failed, but not when a signal ended it.
+    const std::string killed = signalEnding(status);
+    if (!killed.empty()) std::fprintf(stderr, "[clip] the encoder was %s\n", killed.c_str());
     const std::string path = terminalSafe(options.clipPath);
     // A whole clip that could not take the name's place (a full disk, for
     // one copied into a file in a read-only folder) says why.

@@ -28,6 +28,10 @@ bool isCompleteMp4(const std::string& path);
 // clip written in place could not go through it.
 bool captureOutputsWritable(const Options& options);
 
+// The clip's encoder: ORVALIS_FFMPEG when it is set, else ffmpeg on the
+// search path; "" when there is none that can be run, said on standard error.
+std::string findClipEncoder();
+
 // Capture modes step the game by exactly this much per frame.
 constexpr float CAPTURE_STEP = 1.0f / 60.0f;
 

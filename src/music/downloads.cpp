@@ -179,6 +179,9 @@ bool downloadAudio(const std::string& id, const std::string& title) {
             command += " -- " + id;
 
             const int status = runQuiet(command);
+            const std::string killed = signalEnding(status);
+            if (!killed.empty() && !childGroupsEnded())
+                std::fprintf(stderr, "[youtube] yt-dlp was %s\n", killed.c_str());
             const fs::path made = scratch.folder / (id + ".mp3");
             std::error_code ec;
             const auto size = fs::file_size(made, ec);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <system_error>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "music/ascii_title.h"
 #include "music/decoder.h"
 #include "music/downloads.h"
+#include "system/platform.h"
 #include "system/stop_signals.h"
 #include "music/tempo.h"
 #include "music/video_site.h"
@@ -83,7 +85,12 @@ std::shared_ptr<Track> loadTrackOrThrow(const std::string& entry, uint32_t sampl
 
     auto track = std::make_shared<Track>();
     if (!decodeAudioFile(path, sampleRate, track->samples)) {
-        std::fprintf(stderr, "[library] cannot decode %s\n", terminalSafe(path).c_str());
+        // A file that cannot be read says why; one that reads holds no audio the decoder takes.
+        const int problem = fileReadProblem(path);
+        if (problem != 0)
+            std::fprintf(stderr, "[library] cannot read %s: %s\n", terminalSafe(path).c_str(), std::strerror(problem));
+        else
+            std::fprintf(stderr, "[library] cannot decode %s\n", terminalSafe(path).c_str());
         return nullptr;
     }
     if (track->samples.empty()) return nullptr;

@@ -270,7 +270,12 @@ std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bo
     PipeGuard guard(listing);
     bool listed = false;
     std::vector<std::string> entries = readListing(listing.output, listed);
-    ok = guard.close() == 0 && listed;
+    const int status = guard.close();
+    ok = status == 0 && listed;
+    const std::string killed = signalEnding(status);
+    if (!killed.empty() && !childGroupsEnded())
+        std::fprintf(stderr, "[youtube] yt-dlp was %s while listing %s\n", killed.c_str(),
+                     terminalSafe(address).c_str());
     return entries;
 }
 

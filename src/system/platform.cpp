@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -143,7 +144,7 @@ constexpr int PARENT_ENDED = SIGTERM;
 void onParentEnded(int) {
     // The thread ended; the program too once the leader has another parent.
     // The group is the one it leads, by its id: the leader may have stepped
-    // into the program's group already.
+    // out of it already.
     if (::getppid() != static_cast<pid_t>(startingProgram)) ::kill(-::getpid(), SIGKILL);
 }
 
@@ -158,12 +159,35 @@ void onParentEnded(int) {
     endBySignal(WTERMSIG(status));
 }
 
+// Moves the leader out of the group it leads, so that it can end that group
+// and live: into the group of a child made for this, which waits to be ended.
+// Not into the program's group: inside a PID namespace entered after that
+// group was made (a sandbox), its id reads as 0, and joining "group 0" would
+// leave the leader where it is. False when it could not step out.
+bool stepOutOfOwnGroup() {
+    const pid_t leader = ::getpid();
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::signal(PARENT_ENDED, SIG_DFL);
+        // Ends with the leader whatever ends it, or at once when it already has.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != leader) ::_exit(0);
+        for (;;) ::pause();
+    }
+    if (holder < 0) return false;
+    const bool out = ::setpgid(holder, holder) == 0 && ::setpgid(0, holder) == 0;
+    ::kill(holder, SIGKILL);
+    while (::waitpid(holder, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return out;
+}
+
 // The group's leader stays between this program and the command: it starts
 // the command, waits for it and ends as it ended, and when this program ends
 // however it ends (SIGKILL included), it ends the whole group, whatever the
 // command started in turn; so it does when the command ends. The system
 // tells it through PR_SET_PDEATHSIG.
-[[noreturn]] void leadCommandGroup(const char* const* arguments, pid_t program, pid_t programGroup) {
+[[noreturn]] void leadCommandGroup(const char* const* arguments, pid_t program) {
     sigset_t all;
     sigfillset(&all);
     ::sigprocmask(SIG_SETMASK, &all, nullptr);
@@ -194,18 +218,17 @@ void onParentEnded(int) {
     while (::waitpid(command, &status, 0) < 0)
         if (errno != EINTR) ::_exit(127);
     // What the command left running in its group (a program it started in
-    // the background) ends with it: the leader steps into the program's
-    // group, where it takes no signal, and ends the group it leaves. Nothing
-    // then holds a pipe from the command open.
-    if (::setpgid(0, programGroup) == 0) ::kill(-::getpid(), SIGKILL);
+    // the background) ends with it: the leader steps out into a group of its
+    // own making and ends the group it leaves. Nothing then holds a pipe from
+    // the command open.
+    if (stepOutOfOwnGroup()) ::kill(-::getpid(), SIGKILL);
     endAsCommandEnded(status);
 }
 #endif
 
 // A new child's life up to the command (it never returns): a group of its
 // own, the streams, and signals as the command must find them.
-[[noreturn]] void startChild(const char* const* arguments, const int (&streams)[3], pid_t program,
-                             pid_t programGroup) {
+[[noreturn]] void startChild(const char* const* arguments, const int (&streams)[3], pid_t program) {
     defaultSignalsInChild();
     ignoreTerminalStopsInChild();
     if (::setpgid(0, 0) != 0 || !setStreamsInChild(streams)) ::_exit(127);
@@ -215,10 +238,9 @@ void onParentEnded(int) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 #if defined(__linux__)
-    leadCommandGroup(arguments, program, programGroup);
+    leadCommandGroup(arguments, program);
 #else
     (void)program;
-    (void)programGroup;
     execShellInChild(arguments);
 #endif
 }
@@ -231,13 +253,12 @@ void onParentEnded(int) {
 pid_t spawnShell(const std::string& command, const int (&streams)[3]) {
     const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
     const pid_t program = ::getpid();
-    const pid_t programGroup = ::getpgrp();
     // No signal reaches the child before it has set its handlers back.
     sigset_t all, previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t pid = ::fork();
-    if (pid == 0) startChild(arguments, streams, program, programGroup);
+    if (pid == 0) startChild(arguments, streams, program);
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid > 0) {
         // Here too, so that the group exists before anyone may signal it.
@@ -336,6 +357,41 @@ std::string findOnPath(const std::string& name) {
     return std::string();
 }
 
+int fileReadProblem(const std::string& path) {
+    // Without waiting: a FIFO opens at once, and is not read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int problem = 0;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        problem = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        problem = EISDIR;
+    } else if (S_ISREG(info.st_mode)) {
+        char block[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, block, sizeof block);
+            if (got > 0) continue;
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) problem = errno;
+            break;
+        }
+    }
+    ::close(fd);
+    return problem;
+}
+
+int programProblem(const std::string& program) {
+    if (program.empty()) return ENOENT;
+    const std::string file = program.find('/') == std::string::npos ? findOnPath(program) : program;
+    if (file.empty()) return ENOENT;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode) || ::faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) != 0) return EACCES;
+    return 0;
+}
+
 std::string shellQuote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {
@@ -368,6 +424,22 @@ std::string shellQuoteToPrint(const std::string& text) {
     }
     closeRun();
     return quoted;
+}
+
+std::string signalEnding(int status) {
+    if (status < 0 || !WIFSIGNALED(status)) return std::string();
+    static constexpr struct {
+        int number;
+        const char* name;
+    } NAMES[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},
+                 {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},
+                 {SIGKILL, "SIGKILL"}, {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+                 {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGXCPU, "SIGXCPU"},
+                 {SIGXFSZ, "SIGXFSZ"}, {SIGSYS, "SIGSYS"}};
+    const int signal = WTERMSIG(status);
+    for (const auto& known : NAMES)
+        if (known.number == signal) return std::string("killed by ") + known.name;
+    return "killed by signal " + std::to_string(signal);
 }
 
 int runQuiet(const std::string& command) {

@@ -28,6 +28,16 @@ std::filesystem::path temporaryDir();
 // The first regular file named `name` in a folder of PATH, or "" when none.
 std::string findOnPath(const std::string& name);
 
+// Whether the file at `path` can be opened and read to its end: 0, or the
+// system's reason (ENOENT, EACCES, EISDIR, EIO, ...). Only a regular file is
+// read; anything else that opens counts as read.
+int fileReadProblem(const std::string& path);
+
+// Whether the shell can run `program` as a command: a file that may be
+// executed, looked for on PATH when the name holds no slash. 0, or the
+// system's reason (ENOENT, EACCES, ...) when it cannot.
+int programProblem(const std::string& program);
+
 // `text` in single quotes, safe to paste into a shell command.
 std::string shellQuote(const std::string& text);
 
@@ -53,6 +63,11 @@ std::string shellQuoteToPrint(const std::string& text);
 // group: a write to the terminal goes through (`stty tostop` would stop it), a
 // read from it fails, and a Ctrl-Z that reached it as it started, before its
 // group was its own, is undone.
+
+// How a command's raw status from the calls below says that a signal ended
+// it, for a message: "killed by SIGKILL" ("killed by signal 40" for one
+// without a name here); "" when it ended otherwise or never started.
+std::string signalEnding(int status);
 
 // Runs `command` with its standard input empty and its output discarded, and
 // waits for it; returns the shell's raw status (0 for success), -1 when it

@@ -52,6 +52,9 @@ void endSend(SendTracker& tracker, bool ok) {
 
 void runSendCommand(std::string command, SendStatus status) {
     const int result = runCommand(command);
+    const std::string killed = signalEnding(result);
+    if (!killed.empty() && !childGroupsEnded())
+        std::fprintf(stderr, "[orvaview] the review tool was %s\n", killed.c_str());
     endSend(*status, result == 0);
 }
 

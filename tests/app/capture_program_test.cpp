@@ -223,6 +223,24 @@ TEST(CaptureProgram, ClipWithSound) {
     EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"-out.mp4", "a:b.wav"}));
 }
 
+// Sandboxes start programs as the first process of a PID namespace of their
+// own, whose process group was made outside it and reads as 0 inside: the
+// clip's encoder runs and ends there as anywhere, and the clip is written.
+TEST(CaptureProgram, AClipInsideAPidNamespace) {
+    std::string why;
+    const std::string sandbox = pidNamespacePrefix(why);
+    if (sandbox.empty()) GTEST_SKIP() << why;
+    TempFolder out;
+    std::string text, err;
+    EXPECT_EQ(runProgram(sandbox + "env " + RUN + SIZE + SCENE + "--clip-before 0.5 --clip-after 0.5 --clip " +
+                             (out / "c.mp4").string() + " " + songs().clicks.string(),
+                         PATIENCE, text, err),
+              0)
+        << text << err;
+    EXPECT_EQ(linesStarting(text, "[clip] wrote " + (out / "c.mp4").string() + " (").size(), 1u) << text << err;
+    EXPECT_NEAR(std::stod(probe(out / "c.mp4", "format=duration")), 1.0, 0.1);
+}
+
 // The clip's sound is in step with its picture although the loader cut the
 // song's first 2 s of silence: the click at 3.0 s of the file lands at 1.05 s.
 TEST(CaptureProgram, ClipSoundFollowsTheTrimmedStart) {
@@ -308,6 +326,9 @@ TEST(CaptureProgram, ClipFailures) {
         EXPECT_EQ(run.endingSignal(), 0) << crashSignals[k];
         const std::string clipFile = (out / (std::string(crashSignals[k]) + ".mp4")).string();
         EXPECT_EQ(linesStarting(run.out(), "[clip] FAILED " + clipFile + " (").size(), 1u) << run.out();
+        EXPECT_NE(run.err().find("[clip] the encoder was killed by SIG" + std::string(crashSignals[k]) + "\n"),
+                  std::string::npos)
+            << run.err();
         EXPECT_EQ(run.err().find("stopped"), std::string::npos) << run.err();
     }
     EXPECT_EQ(fileNamesIn(out.path()),
@@ -630,11 +651,32 @@ TEST(CaptureProgram, RunsThatCannotCapture) {
                          text, err),
               0);
     EXPECT_FALSE(fs::exists(out / "zero00.png"));
+    // A song this user may not read says so (root reads any file: the run is nobody's then).
+    fs::permissions(out.path(), fs::perms::all);
+    writeTestSong(out / "locked.wav", 3.0);
+    fs::permissions(out / "locked.wav", fs::perms::none);
+    std::string asUser;
+    if (geteuid() == 0) {
+        asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups env ";
+        // The display's key, which only root may read where it is.
+        if (const char* key = std::getenv("XAUTHORITY")) {
+            fs::copy_file(key, out / "display-key");
+            fs::permissions(out / "display-key", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            asUser += "XAUTHORITY=" + (out / "display-key").string() + " ";
+        }
+    }
+    EXPECT_EQ(runProgram(asUser + RUN + SIZE + "--shots " + (out / "x").string() + " 1 " + (out / "locked.wav").string(),
+                         PATIENCE, text, err),
+              1);
+    EXPECT_NE(err.find("[library] cannot read " + (out / "locked.wav").string() + ": " + std::strerror(EACCES) + "\n"),
+              std::string::npos)
+        << err;
 }
 
-// A capture whose output cannot be written fails at start, before it loads a
-// song or draws a frame, with the reason in the words of the failed write's
-// line: a missing folder (the name printed with what would act on a terminal
+// A capture whose output cannot be written, or whose clip has no encoder to
+// run (none on the search path, or ORVALIS_FFMPEG naming a file that cannot
+// be run), fails at start, before it loads a song or draws a frame, with the
+// reason in the words of the failed write's line: a missing folder (the name printed with what would act on a terminal
 // as '?'), a file where the folder should be, a missing folder of a review
 // shot, a planted link that the writer would refuse, a descriptor open for
 // reading (/dev/fd/3 with 3<file); a clip written in place
@@ -667,6 +709,13 @@ TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
         cases.push_back({"--review-shot " + (out / "shared/r.png").string(),
                          "[shot] could not write " + (out / "shared/r.png").string() + ": Permission denied\n"});
     }
+    const std::string clip = " --clip " + (out / "c.mp4").string();
+    cases.push_back({clip, "[clip] ffmpeg not found\n", "env -u ORVALIS_FFMPEG PATH=/nonexistent "});
+    for (const auto& [encoder, error] : {std::pair{(out / "a-file").string(), EACCES},
+                                         std::pair{(out / "none/ffmpeg").string(), ENOENT},
+                                         std::pair{std::string("no-such-encoder"), ENOENT}})
+        cases.push_back({clip, "[clip] cannot run " + encoder + " (ORVALIS_FFMPEG): " + std::strerror(error) + "\n",
+                         "ORVALIS_FFMPEG=" + encoder + " "});
     // A descriptor of the program's that is open for reading only.
     cases.push_back({"--review-shot /dev/fd/3",
                      "[shot] could not write /dev/fd/3: " + std::string(std::strerror(EBADF)) + "\n",
@@ -796,6 +845,27 @@ TEST(CaptureProgram, AStopEndsTheWaitForAFifosReader) {
 // takes the next one and ends with 1; it is no closed standard output, which
 // would stop the run. The reader here is this test: it lets the pipe hold one
 // page, so that the picture is still being written when it leaves.
+// A stop that comes during the run's start-up, before any song is looked for
+// (here while the sound device, a FIFO for SDL's disk driver, waits for its
+// reader), finds no songs and says what it stopped: not the finding of songs.
+TEST(CaptureProgram, AStopBeforeTheSongsAreLookedFor) {
+    TempFolder out;
+    const fs::path device = out / "device";
+    ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+    const std::string shot = (out / "r.png").string();
+    RunningProgram run("exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + device.string() + " " + GAME +
+                       " --hidden --seed 5 " + SIZE + SCENE + "--review-shot " + shot + " " + songs().a.string());
+    ASSERT_TRUE(waitForSleepInOpenOrPause(run.id(), PATIENCE)) << run.err();
+    run.sendSignal(SIGTERM, false);
+    readFifoOnceOpened(device, run.id(), STOPPED_PATIENCE);
+    EXPECT_EQ(run.waitForExit(STOPPED_PATIENCE), -1) << run.err();
+    EXPECT_EQ(run.endingSignal(), SIGTERM) << run.err();
+    EXPECT_EQ(run.out(), "");
+    EXPECT_NE(run.err().find("[shot] stopped: the review shot " + shot + " was not taken\n"), std::string::npos)
+        << run.err();
+    EXPECT_FALSE(fs::exists(shot));
+}
+
 TEST(CaptureProgram, AShotsReaderThatLeavesFailsThatShotAlone) {
     TempFolder out;
     const fs::path fifo = out / "s00.png", next = out / "s01.png";
@@ -1005,19 +1075,22 @@ TEST(CaptureProgram, LinesLostOnAFullOutputFailTheRun) {
 
 // A command's message on the terminal stops nothing, although the command
 // runs in a background group of a terminal set to `stty tostop`: a clip whose
-// encoder cannot start (the shell says so on the terminal) fails, and the run
-// ends with 1 instead of waiting for ever for the stopped encoder.
+// encoder fails (and says so on the terminal) fails, and the run ends with 1
+// instead of waiting for ever for the stopped encoder.
 TEST(CaptureProgram, ACommandsMessageOnATerminalStopsNothing) {
     TempFolder out;
     const fs::path clip = out / "c.mp4";
+    const fs::path encoder = out / "says-no";
+    writeTextFile(encoder, "#!/bin/sh\necho \"$0: cannot encode\" >&2\nexit 1\n");
+    fs::permissions(encoder, fs::perms::owner_all);
     std::string shown;
-    EXPECT_EQ(runInTerminal("stty tostop && ORVALIS_FFMPEG=/nonexistent/ffmpeg " + RUN + SIZE + SCENE +
+    EXPECT_EQ(runInTerminal("stty tostop && ORVALIS_FFMPEG=" + encoder.string() + " " + RUN + SIZE + SCENE +
                                 "--clip-before 1 --clip-after 2 --clip " + clip.string() + " " +
                                 songs().clicks.string(),
                             PATIENCE, shown),
               1)
         << shown;
-    EXPECT_NE(shown.find("/nonexistent/ffmpeg"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(encoder.string() + ": cannot encode"), std::string::npos) << shown;
     EXPECT_NE(shown.find("[clip] FAILED " + clip.string() + " ("), std::string::npos) << shown;
     EXPECT_FALSE(fs::exists(clip));
 }

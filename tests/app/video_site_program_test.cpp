@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -172,26 +173,39 @@ TEST(VideoSiteProgram, TheEndOfARunEndsItsDownloads) {
 // What a yt-dlp call leaves running in the background as it ends (a program
 // holding the call's output for 600 s) ends with the call: the listing is
 // read to its end as the call ends, and a review shot of the playlist's song
-// ends as usual, with none of them running.
+// ends as usual, with none of them running. So it goes when the game is the
+// first process of a PID namespace of its own, as sandboxes start programs
+// (its process group made outside, where the namespace cannot see it); there
+// the process ids are the namespace's own, and what is left ends with it.
 TEST(VideoSiteProgram, WhatACallLeavesRunningEndsWithTheCall) {
-    VideoSiteSandbox sandbox;
-    ASSERT_TRUE(downloadsMakeASong(sandbox));
-    const auto left = sandbox.root() / "left";
-    sandbox.env.set("STANDIN_LIST", "vidA\tFirst Song\n");
-    sandbox.env.set("STANDIN_LEAVE", left.string());
-    const auto shot = sandbox.root() / "r.png";
-    std::string out, err;
-    EXPECT_EQ(runProgram("SDL_AUDIODRIVER=none " + GAME + " --hidden --size 64x36 --scene " + CHEAP_SCENE +
-                             " --review-shot " + shot.string() + " 'https://www.youtube.com/playlist?list=PLorvleft'",
-                         PATIENCE, out, err),
-              0)
-        << out << err;
-    EXPECT_TRUE(fs::exists(shot)) << out << err;
-    const std::vector<pid_t> running = processIdsIn(left);
-    EXPECT_EQ(running.size(), 2u);  // by the listing and the download
-    for (const pid_t program : running) {
-        EXPECT_TRUE(waitUntil([&] { return !processAlive(program); }, STOP_PATIENCE)) << program;
-        ::kill(program, SIGKILL);  // when the test fails
+    std::vector<std::string> prefixes = {""};
+    std::string why;
+    const std::string inNamespace = pidNamespacePrefix(why);
+    if (inNamespace.empty()) std::printf("[test] not inside a PID namespace: %s\n", why.c_str());
+    else prefixes.push_back(inNamespace);
+    for (const std::string& prefix : prefixes) {
+        SCOPED_TRACE(prefix.empty() ? "as it is" : prefix);
+        VideoSiteSandbox sandbox;
+        ASSERT_TRUE(downloadsMakeASong(sandbox));
+        const auto left = sandbox.root() / "left";
+        sandbox.env.set("STANDIN_LIST", "vidA\tFirst Song\n");
+        sandbox.env.set("STANDIN_LEAVE", left.string());
+        const auto shot = sandbox.root() / "r.png";
+        std::string out, err;
+        EXPECT_EQ(runProgram(prefix + "/usr/bin/env SDL_AUDIODRIVER=none " + GAME + " --hidden --size 64x36 --scene " +
+                                 CHEAP_SCENE + " --review-shot " + shot.string() +
+                                 " 'https://www.youtube.com/playlist?list=PLorvleft'",
+                             PATIENCE, out, err),
+                  0)
+            << out << err;
+        EXPECT_TRUE(fs::exists(shot)) << out << err;
+        const std::vector<pid_t> running = processIdsIn(left);
+        EXPECT_EQ(running.size(), 2u);  // by the listing and the download
+        if (!prefix.empty()) continue;
+        for (const pid_t program : running) {
+            EXPECT_TRUE(waitUntil([&] { return !processAlive(program); }, STOP_PATIENCE)) << program;
+            ::kill(program, SIGKILL);  // when the test fails
+        }
     }
 }
 

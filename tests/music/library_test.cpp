@@ -3,9 +3,12 @@
 #include <sndfile.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <regex>
 #include <thread>
+#include <unistd.h>
 
 #include "music/library.h"
 #include "sound_files.h"
@@ -163,18 +166,31 @@ TEST(LoadTrack, DecodesMp3) {
     expectTone(*track, 12000, 36000, 0.02);
 }
 
-TEST(LoadTrack, UndecodableFilesGiveNoTrack) {
+// A file that holds no audio the game takes cannot be decoded; one that
+// cannot be read (gone since it was listed, a folder named like a song, a
+// file this user may not read) says the system's reason.
+TEST(LoadTrack, FilesThatGiveNoTrackSayWhy) {
     TempFolder tmp;
     writeTextFile(tmp / "text.mp3", "this is not audio at all, only some words in a file\n");
     // A format libsndfile knows but the game does not take.
     ASSERT_TRUE(writeSoundFile(tmp / "aiff.wav", tone(4800, 48000), 2, 48000, SF_FORMAT_AIFF | SF_FORMAT_PCM_16));
-    for (const char* name : {"text.mp3", "aiff.wav", "missing.flac"}) {
-        const std::string path = (tmp / name).string();
+    fs::create_directory(tmp / "folder.mp3");
+    ASSERT_TRUE(writeSoundFile(tmp / "locked.wav", tone(4800, 48000), 2, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    fs::permissions(tmp / "locked.wav", fs::perms::none);
+    const struct {
+        const char* name;
+        int error;  // the system's reason, 0 for a file that reads
+    } cases[] = {{"text.mp3", 0}, {"aiff.wav", 0}, {"missing.flac", ENOENT}, {"folder.mp3", EISDIR}, {"locked.wav", EACCES}};
+    for (const auto& c : cases) {
+        // Root reads any file.
+        if (c.error == EACCES && geteuid() == 0) continue;
+        const std::string path = (tmp / c.name).string();
         testing::internal::CaptureStderr();
         auto track = loadTrack(path, 48000);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(track) << name;
-        EXPECT_NE(err.find("[library] cannot decode " + path + "\n"), std::string::npos) << err;
+        EXPECT_FALSE(track) << c.name;
+        EXPECT_EQ(err, c.error == 0 ? "[library] cannot decode " + path + "\n"
+                                    : "[library] cannot read " + path + ": " + std::strerror(c.error) + "\n");
     }
 }
 

@@ -44,6 +44,8 @@ ProcessDeadline::ProcessDeadline(double seconds)
     : watch([this, seconds] {
           std::unique_lock<std::mutex> lock(mutex);
           if (ended.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return over; })) return;
+          // Standard error too: the test may be capturing standard output, where gtest's line goes.
+          std::fprintf(stderr, "[test] the processes of this test did not end within %g s: ended now\n", seconds);
           ADD_FAILURE() << "the processes of this test did not end within " << seconds << " s: ended now";
           endChildProcesses();
       }) {}

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "system/platform.h"
+
 namespace {
 
 std::chrono::steady_clock::time_point after(double seconds) {
@@ -98,6 +100,26 @@ int runProgram(const std::string& command, double seconds, std::string& out, std
     out = program.out();
     err = program.err();
     return status;
+}
+
+std::string pidNamespacePrefix(std::string& why) {
+    // Named whole: a test's search path may be its own.
+    const std::string unshare = findOnPath("unshare");
+    if (unshare.empty()) {
+        why = "unshare is not installed";
+        return std::string();
+    }
+    const std::string prefixes[] = {unshare + " --pid --fork --mount-proc ",
+                                    unshare + " --user --map-root-user --pid --fork --mount-proc "};
+    std::string out;
+    for (const std::string& prefix : prefixes) {
+        // Inside, the shell is the first process and its group is not seen.
+        if (runProgram(prefix + "sh -c 'set -- $(cat /proc/$$/stat); echo $$ $5'", 60.0, out, why) == 0 &&
+            out == "1 0\n")
+            return prefix;
+    }
+    why = "no PID namespace can be made here: " + why;
+    return std::string();
 }
 
 int runInTerminal(const std::string& command, double seconds, std::string& shown) {

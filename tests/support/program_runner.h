@@ -59,6 +59,13 @@ int runProgram(const std::string& command, double seconds, std::string& out, std
 // what reached the terminal in `shown`.
 int runInTerminal(const std::string& command, double seconds, std::string& shown);
 
+// The words that start a command as the first process of a PID namespace of
+// its own, as sandboxes start programs (its process group made outside, where
+// the namespace cannot see it): `unshare --pid --fork --mount-proc` as root,
+// or in a user namespace of its own where those are allowed. Empty, with the
+// reason in `why`, where neither works here.
+std::string pidNamespacePrefix(std::string& why);
+
 // Counts the occurrences of `needle` in `text`.
 int countOf(const std::string& text, const std::string& needle);
 

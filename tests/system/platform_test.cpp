@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 
 #include "system/platform.h"
 #include "process_deadline.h"
+#include "program_runner.h"
 #include "sound_files.h"
 #include "waiting.h"
 
@@ -59,6 +62,23 @@ std::string readAll(FILE* pipe) {
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
     return text;
+}
+
+// What `pipe` gives up to its end; nothing when it has not ended within
+// `seconds`.
+std::optional<std::string> readAllWithin(FILE* pipe, double seconds) {
+    const int fd = ::fileno(pipe);
+    std::string text;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) == 0) return std::nullopt;
+        char buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) text.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR) return text;
+    }
 }
 
 } // namespace
@@ -379,17 +399,18 @@ TEST(Processes, WhatACommandLeavesRunningEndsWithIt) {
     TempFolder tmp;
     const fs::path ids = tmp / "ids";
     const std::string command = "sleep 600 & echo $! >> " + shellQuote(ids.string());
-    testing::internal::CaptureStdout();
     EXPECT_EQ(runQuiet(command), 0);
     EXPECT_EQ(runCommand(command), 0);
     ReadingProcess reading = readProcess(command);
     ASSERT_NE(reading.output, nullptr);
-    EXPECT_EQ(readAll(reading.output), "");
+    const std::optional<std::string> read = readAllWithin(reading.output, DEADLINE / 2);
+    EXPECT_TRUE(read.has_value()) << "the pipe from the command stayed open after it ended: what it left running holds it";
+    EXPECT_EQ(read.value_or(""), "");
+    if (!read) ::kill(-reading.group, SIGKILL);
     EXPECT_EQ(closeProcess(reading), 0);
     WritingProcess writing = writeProcess(command);
     ASSERT_NE(writing.input, nullptr);
     EXPECT_EQ(closeProcess(writing), 0);
-    testing::internal::GetCapturedStdout();
     // A group whose leader was ended from outside (here by the command
     // itself) ends as the leader does.
     const int status = runQuiet(command + "; kill -KILL $PPID; sleep 600");
@@ -405,6 +426,41 @@ TEST(Processes, WhatACommandLeavesRunningEndsWithIt) {
 }
 
 namespace {
+
+// The commands' checks as the first process of a PID namespace whose process
+// group was made outside it: each step says on standard error what it does,
+// and the first that fails ends the process with its number.
+void onNamespaceDeadline(int) {
+    constexpr char said[] = "the step did not end within the deadline\n";
+    ::write(STDERR_FILENO, said, sizeof said - 1);
+    std::_Exit(99);
+}
+
+[[noreturn]] void runCommandsInsideANamespace(const fs::path& ids) {
+    // The namespace's first process ignores a signal it has no handler for.
+    ::signal(SIGALRM, onNamespaceDeadline);
+    ::alarm(static_cast<unsigned>(DEADLINE));
+    const auto step = [](int number, const char* what, bool done) {
+        std::fprintf(stderr, "step %d: %s: %s\n", number, what, done ? "done" : "FAILED");
+        if (!done) std::_Exit(number);
+    };
+    step(1, "this process is the namespace's first, its group unseen", ::getpid() == 1 && ::getpgrp() == 0);
+    step(2, "a command's exit status comes back", runQuiet("exit 3") == 3 << 8);
+    const int killed = runQuiet("kill -KILL $$");
+    step(3, "a command a signal ended says so", signalEnding(killed) == "killed by SIGKILL");
+    std::fputs("step 4: the pipe from a command ends as the command does...\n", stderr);
+    ReadingProcess reading = readProcess("sleep 600 & echo $! >> " + shellQuote(ids.string()) + "; echo out");
+    step(4, "the pipe from a command ends as the command does",
+         reading.output != nullptr && readAll(reading.output) == "out\n" && closeProcess(reading) == 0);
+    // Left without its parent, it is this process's child now (the namespace's
+    // first takes in orphans), and /proc may be the system's, not the namespace's.
+    const std::vector<pid_t> left = processIdsIn(ids);
+    int status = 0;
+    step(5, "what it left running ended with it",
+         left.size() == 1 && waitUntil([&] { return ::waitpid(left[0], &status, WNOHANG) == left[0]; }, DEADLINE) &&
+             WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::_Exit(0);
+}
 
 // A Ctrl-Z that reaches a command's child as it starts, before its group is
 // its own: the child sends it to the program's group the moment it exists,
@@ -433,6 +489,27 @@ void waitForCtrlZInProgram() {
 void ignoreSignal(int) {}
 
 } // namespace
+
+// Sandboxes start programs as the first process of a PID namespace of their
+// own, their process group made outside it, whose id reads as 0 inside: there
+// too a command runs and ends with its own status, what it leaves running
+// ends with it, and a signal that ended it shows.
+TEST(Processes, CommandsRunInsideAPidNamespace) {
+    std::string why;
+    if (pidNamespacePrefix(why).empty()) GTEST_SKIP() << why;
+    TempFolder tmp;
+    EXPECT_EXIT(
+        {
+            if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) std::_Exit(20);
+            const pid_t first = ::fork();
+            if (first == 0) runCommandsInsideANamespace(tmp / "ids");
+            int status = 0;
+            while (first > 0 && ::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+            }
+            std::_Exit(first > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 21);
+        },
+        testing::ExitedWithCode(0), "step 5: what it left running ended with it: done");
+}
 
 // The terminal's job control never stops a command for good. This program,
 // in a session of its own on a pseudo-terminal set to `stty tostop`, runs in
