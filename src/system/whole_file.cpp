@@ -184,8 +184,14 @@ bool resolveName(const std::string& path, bool followLast, std::string& real, st
 }
 
 // The descriptor of this process that a name in /proc stands for, or -1.
+// This process's folder there is the one /proc/self leads to: inside a PID
+// namespace (a sandbox), /proc may be the system's, where getpid() is another
+// process's number.
 int ownDescriptorOf(const std::string& procName) {
-    const std::string own = "/proc/" + std::to_string(::getpid()) + "/";
+    char self[32];
+    const ssize_t length = ::readlink("/proc/self", self, sizeof self);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof self)) return -1;
+    const std::string own = "/proc/" + std::string(self, static_cast<size_t>(length)) + "/";
     const size_t at = procName.rfind("/fd/");
     if (!procName.starts_with(own) || at == std::string::npos) return -1;
     const std::string number = procName.substr(at + 4);

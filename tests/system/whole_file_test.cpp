@@ -5,6 +5,7 @@
 // the older file.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -200,21 +201,35 @@ TEST(WholeFile, DescriptorNamesWriteThroughTheDescriptor) {
             EXPECT_EQ(after.st_ino, before.st_ino) << name;
             EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"log.txt"}) << name;
         }
-        // Standard output a socket: the bytes arrive at its other end.
-        int ends[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-        const pid_t child = fork();
-        if (child == 0) {
+        // Standard output a socket: the bytes arrive at its other end. So
+        // they do from the first process of a PID namespace (a sandbox) that
+        // sees the system's /proc, where its own number names another process.
+        std::string why;
+        const bool namespaces = !pidNamespacePrefix(why).empty();
+        for (const bool inNamespace : {false, true}) {
+            if (inNamespace && !namespaces) continue;
+            const char* where = inNamespace ? " as a socket, in a PID namespace" : " as a socket";
+            int ends[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+            const pid_t child = fork();
+            if (child == 0) {
+                close(ends[0]);
+                dup2(ends[1], 1);
+                if (!inNamespace) _exit(writeNoise(name) ? 0 : 1);
+                if (unshare(CLONE_NEWPID) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) _exit(2);
+                const pid_t first = fork();
+                if (first == 0) _exit(writeNoise(name) ? 0 : 1);
+                int status = 0;
+                _exit(first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+            }
+            close(ends[1]);
+            const std::string received = readToEnd(ends[0]);
             close(ends[0]);
-            dup2(ends[1], 1);
-            _exit(writeNoise(name) ? 0 : 1);
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << where << ": " << status;
+            EXPECT_TRUE(received == noise()) << name << where << ": " << received.size() << " bytes";
         }
-        close(ends[1]);
-        const std::string received = readToEnd(ends[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " as a socket";
-        EXPECT_TRUE(received == noise()) << name << " as a socket: " << received.size() << " bytes";
     }
 }
 
