@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "system/stop_signals.h"
+#include "system/whole_file.h"
 
 void openClosedStandardDescriptors() {
     for (int descriptor = 0; descriptor < 3; ++descriptor) {
@@ -24,10 +25,12 @@ void openClosedStandardDescriptors() {
 bool isStandardOutput(const std::string& path) {
     const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
     if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY) return false;
-    // Links are followed, those of /proc to the open file itself.
+    if (ownDescriptorNamed(path) == STDOUT_FILENO) return true;
+    // The same file under another name; a device that keeps nothing written
+    // to it (a terminal, /dev/null, /dev/full) only as descriptor 1's name.
     struct stat named {}, output {};
     return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
-           named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+           named.st_dev == output.st_dev && named.st_ino == output.st_ino && !S_ISCHR(output.st_mode);
 }
 
 void linesToStandardError() {

@@ -15,10 +15,11 @@
 // EBADF and a run whose lines were lost says so. Call it first in main.
 void openClosedStandardDescriptors();
 
-// True when the file that `path` opens is the one standard output writes to:
-// /dev/stdout, /dev/fd/1, /proc/self/fd/1, a file also named by "> path".
-// A standard output that was closed (opened for reading alone) is no file
-// that is written.
+// True when `path` names what standard output writes to: /dev/stdout,
+// /dev/fd/1, /proc/self/fd/1, or another name of its file, a file also named
+// by "> path" (a terminal or /dev/null named twice keeps no picture). A
+// standard output that was closed (opened for reading alone) is no file that
+// is written.
 bool isStandardOutput(const std::string& path);
 
 // Sends what the program prints on stdout from here on to standard error, for

@@ -1,6 +1,7 @@
-// Which names are standard output: those that open the file descriptor 1
-// writes to, while it writes; a closed standard output (reopened for reading)
-// is no file that is written.
+// Which names are standard output: descriptor 1's own names and the other
+// names of the file it writes to, while it writes; a device that keeps
+// nothing only under descriptor 1's names; a closed standard output
+// (reopened for reading) is no file that is written.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -55,6 +56,9 @@ TEST(StandardOutput, NamesThatOpenIt) {
     const std::vector<bool> writing = answersWhileOutputIs(output, O_WRONLY, names);
     ASSERT_EQ(writing.size(), cases.size());
     for (size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(writing[k], cases[k].second) << cases[k].first;
+    // A device that keeps nothing counts under descriptor 1's names alone.
+    const std::vector<bool> device = answersWhileOutputIs("/dev/null", O_WRONLY, {"/dev/stdout", "/dev/null"});
+    EXPECT_EQ(device, (std::vector<bool>{true, false}));
     // Closed when the program started: opened again for reading alone.
     const std::vector<bool> closed = answersWhileOutputIs(output, O_RDONLY, {"/dev/stdout", output.string()});
     EXPECT_EQ(closed, (std::vector<bool>{false, false}));
