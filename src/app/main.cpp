@@ -35,6 +35,11 @@ int main(int argc, char** argv) {
         return standardOutputArrived("[app]") ? 0 : 1;
     }
     if (command.options.songs.empty()) command.options.songs.push_back(DEFAULT_PLAYLIST);
+    // A review shot or clip written to standard output holds nothing else.
+    const Options& options = command.options;
+    if ((options.reviewShot() && isStandardOutput(options.reviewShotPath)) ||
+        (options.clipMode() && isStandardOutput(options.clipPath)))
+        linesToStandardError();
 
     // Ctrl-C, SIGTERM and SIGHUP end the run as the window's close button does.
     catchStopSignals();

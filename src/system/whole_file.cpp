@@ -536,3 +536,9 @@ int replacementProblem(const std::string& path, Writer writer, std::string* temp
     if (temporaryNameTooLong(real, part)) return ENAMETOOLONG;
     return folderProblem(part);
 }
+
+int ownDescriptorNamed(const std::string& path) {
+    std::string real, procName;
+    if (!resolveName(path, true, real, procName) || procName.empty()) return -1;
+    return ownDescriptorOf(procName);
+}

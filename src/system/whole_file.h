@@ -87,6 +87,10 @@ bool replaceFileContents(const std::string& path, const void* data, size_t size,
 int replacementProblem(const std::string& path, Writer writer = Writer::ThisProcess,
                        std::string* temporaryFolder = nullptr);
 
+// The descriptor of this process that `path` names as the writer follows it
+// (/dev/stdout, /dev/fd/1 and /proc/self/fd/1 name 1), -1 when none.
+int ownDescriptorNamed(const std::string& path);
+
 // For tests only: the unpredictable part of the next temporary names comes
 // from `letters` (one call a name), so that a test can plant a file or a link
 // at the name the writer tries; nullptr gives the system's random source back.

@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
     std::fputs(command.out.c_str(), stdout);
     std::fputs(command.err.c_str(), stderr);
     if (command.exitStatus >= 0) return standardOutputArrived("[orvaview]") ? command.exitStatus : 1;
+    // A picture written to standard output holds nothing else.
+    const std::string& shot = command.options.reviewShot.empty() ? command.options.shot : command.options.reviewShot;
+    if (!shot.empty() && isStandardOutput(shot)) linesToStandardError();
 
     // Ctrl-C, SIGTERM, SIGHUP and a closed output end the run as the window's
     // close button does: a picture or the options file being written is

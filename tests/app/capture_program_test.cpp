@@ -1073,6 +1073,46 @@ TEST(CaptureProgram, LinesLostOnAFullOutputFailTheRun) {
     }
 }
 
+// A review shot or clip written to standard output, under any name that
+// opens it, or a file also named by "> name", holds the picture or clip
+// alone: the run's lines go to standard error.
+TEST(CaptureProgram, AnOutputOnStandardOutputIsAlone) {
+    TempFolder out;
+    const std::string named = (out / "named.png").string(), clip = (out / "c.mp4").string();
+    const struct {
+        std::string option, name;
+        std::string redirect;  // "> redirect" too; "": the output is in standard output
+        fs::path song;
+    } cases[] = {
+        {"--review-shot", "/dev/stdout", "", songs().a},
+        {"--review-shot", "/dev/fd/1", "", songs().a},
+        {"--review-shot", "/proc/self/fd/1", "", songs().a},
+        {"--review-shot", named, named, songs().a},
+        {"--clip-before 1 --clip-after 2 --clip", clip, clip, songs().clicks},
+    };
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const auto& c : cases)
+        runs.push_back(std::make_unique<RunningProgram>(RUN + SIZE + SCENE + c.option + " " + c.name + " " +
+                                                        c.song.string() +
+                                                        (c.redirect.empty() ? "" : " > " + c.redirect)));
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const auto& c = cases[k];
+        RunningProgram& run = *runs[k];
+        EXPECT_EQ(run.waitForExit(PATIENCE), 0) << c.name << "\n" << run.err();
+        EXPECT_EQ(countOf(run.err(), "[app] 1 songs found\n"), 1) << c.name << "\n" << run.err();
+        if (c.name == clip) {
+            EXPECT_EQ(countOf(run.err(), "[clip] wrote " + clip + " ("), 1) << run.err();
+            EXPECT_NEAR(std::stod("0" + probe(clip, "format=duration")), 3.0, 0.1);
+            continue;
+        }
+        const std::string picture = c.redirect.empty() ? run.out() : readFile(c.redirect);
+        EXPECT_EQ(pngAloneSize(picture), std::make_pair(64, 36))
+            << c.name << ": " << picture.size() << " bytes, starting " << picture.substr(0, 40);
+        EXPECT_EQ(countOf(run.err(), "[review] {"), 1) << c.name << "\n" << run.err();
+        EXPECT_EQ(countOf(run.err(), "[shot] " + c.name + "  <- "), 1) << c.name << "\n" << run.err();
+    }
+}
+
 // A command's message on the terminal stops nothing, although the command
 // runs in a background group of a terminal set to `stty tostop`: a clip whose
 // encoder fails (and says so on the terminal) fails, and the run ends with 1

@@ -15,6 +15,15 @@
 #include <sstream>
 #include <thread>
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+// The decoder's one copy for the tests that link this library.
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
 #include "system/platform.h"
 
 namespace {
@@ -229,4 +238,15 @@ std::pair<int, int> pngSize(const std::filesystem::path& path) {
         return v;
     };
     return {be32(16), be32(20)};
+}
+
+std::pair<int, int> pngAloneSize(const std::string& bytes) {
+    static const std::string END("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    if (!bytes.starts_with("\x89PNG\r\n\x1a\n") || !bytes.ends_with(END)) return {0, 0};
+    int width = 0, height = 0, components = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), &width, &height, &components, 3);
+    if (pixels == nullptr) return {0, 0};
+    stbi_image_free(pixels);
+    return {width, height};
 }

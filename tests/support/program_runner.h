@@ -85,3 +85,8 @@ std::string readFifoOnceOpened(const std::filesystem::path& fifo, pid_t writer, 
 
 // Width and height from a PNG file's header; (0, 0) when there is none.
 std::pair<int, int> pngSize(const std::filesystem::path& path);
+
+// Width and height of the PNG that `bytes` hold and nothing else: decoded
+// whole, from its signature at the start to its end chunk at the end; (0, 0)
+// when anything else is in them (a line before or after the picture).
+std::pair<int, int> pngAloneSize(const std::string& bytes);

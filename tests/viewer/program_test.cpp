@@ -27,14 +27,8 @@
 #include <thread>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
+// The decoder is compiled into the program runner's library.
 #include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 #include "game/scene_code.h"
 #include "game/scene_options.h"
@@ -493,6 +487,46 @@ TEST(ViewerProgram, AStopEndsTheWaitForAFifosReader) {
     EXPECT_NE(read.out().find("[shot] " + shots[2]), std::string::npos) << read.out();
     EXPECT_EQ(fileNamesIn(out.path()), (std::vector<std::string>{"read.png", "review.png", "shot.png"}));
     for (const std::string& shot : shots) EXPECT_TRUE(fs::is_fifo(shot)) << shot;
+}
+
+// A picture written to standard output, under any name that opens it, or a
+// file also named by "> name", holds the picture alone: the scene line and
+// the shot's lines go to standard error. A pipe there whose reader left still
+// stops the run, by SIGPIPE from the picture.
+TEST(ViewerProgram, APictureOnStandardOutputIsAlone) {
+    TempFolder out;
+    const std::string named = (out / "named.png").string();
+    const struct {
+        std::string option, name;
+        std::string redirect;  // "> redirect" too; "": the picture is in standard output
+    } cases[] = {
+        {"--shot", "/dev/stdout", ""},
+        {"--shot", "/dev/fd/1", ""},
+        {"--review-shot", "/proc/self/fd/1", ""},
+        {"--shot", named, named},
+    };
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const auto& c : cases)
+        runs.push_back(std::make_unique<RunningProgram>(VIEWER + " --size 64x36 --shot-after 0.2 " + c.option + " " +
+                                                        c.name + (c.redirect.empty() ? "" : " > " + c.redirect)));
+    // Standard output a pipe whose read end was closed before the viewer
+    // started (with SIGPIPE at its default, which Python ignores).
+    RunningProgram leftPipe("exec python3 -c 'import os, signal, sys; signal.signal(signal.SIGPIPE, signal.SIG_DFL); "
+                            "r, w = os.pipe(); os.close(r); os.dup2(w, 1); os.execv(sys.argv[1], sys.argv[1:])' " +
+                            VIEWER + " --size 64x36 --shot-after 0.2 --shot /dev/stdout");
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const auto& c = cases[k];
+        RunningProgram& run = *runs[k];
+        EXPECT_EQ(run.waitForExit(600), 0) << c.name << "\n" << run.err();
+        const std::string picture = c.redirect.empty() ? run.out() : readFile(c.redirect);
+        EXPECT_EQ(pngAloneSize(picture), std::make_pair(64, 36))
+            << c.name << ": " << picture.size() << " bytes, starting " << picture.substr(0, 40);
+        EXPECT_EQ(countOf(run.err(), "[orvaview] "), 1) << c.name << "\n" << run.err();
+        EXPECT_EQ(countOf(run.err(), "[shot] " + c.name + "\n"), 1) << c.name << "\n" << run.err();
+    }
+    EXPECT_EQ(countOf(runs[2]->err(), "[review] {"), 1) << runs[2]->err();
+    EXPECT_EQ(leftPipe.waitForExit(600), -1) << leftPipe.err();
+    EXPECT_EQ(leftPipe.endingSignal(), SIGPIPE) << leftPipe.err();
 }
 
 // Lines that scripts read lost on a full standard output (/dev/full): the run
