@@ -1,6 +1,7 @@
 #include "app/capture.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -61,7 +62,7 @@ void sayNotWritten(const char* kind, const std::string& path, const std::string&
 } // namespace
 
 std::string clipCommand(const std::string& encoder, int width, int height, double audioStart, double length,
-                        const std::string& song, const std::string& out) {
+                        const std::string& song, const std::string& out, const std::string& outputOptions) {
     char middle[256];
     std::snprintf(middle, sizeof middle,
                   " -y -loglevel error -f rawvideo -pix_fmt rgb24 -s %dx%d -r 60 -i - -ss %.3f -t %.3f -i ", width,
@@ -70,7 +71,28 @@ std::string clipCommand(const std::string& encoder, int width, int height, doubl
     return shellQuote(encoder) + middle + shellQuote("file:" + song) +
            " -map 0:v -map 1:a -vf vflip -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -c:a aac -b:a 192k "
            "-shortest " +
-           shellQuote("file:" + out);
+           outputOptions + shellQuote("file:" + out);
+}
+
+std::string clipOutputOptions(const std::string& asked, const std::string& written, bool seekable) {
+    const auto extensionOf = [](const std::string& name) {
+        std::string extension = std::filesystem::path(name).extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return extension;
+    };
+    const std::string extension = extensionOf(asked);
+    std::string options;
+    const std::string writtenExtension = extensionOf(written);
+    if (writtenExtension.empty() || writtenExtension != extension) {
+        if (extension == ".mov") options = "-f mov ";
+        else if (extension == ".mkv") options = "-f matroska ";
+        else if (extension == ".webm") options = "-f webm ";
+        else options = "-f mp4 ";
+    }
+    const bool indexAtEnd = options == "-f mp4 " || options == "-f mov " ||
+                            (options.empty() && (extension == ".mp4" || extension == ".m4v" || extension == ".mov"));
+    if (indexAtEnd && !seekable) options += "-movflags +frag_keyframe+empty_moov ";
+    return options;
 }
 
 bool isCompleteMp4(const std::string& path) {
@@ -394,8 +416,10 @@ void App::recordClipFrame() {
         setStopCleanup(clipFile.temporary);
         setHardStopReport(hardStopReport(options.clipPath, clipFile));
         const double length = options.clipBefore + options.clipAfter;
-        clipEncoder = writeProcess(clipCommand(clipEncoderPath, width, height, clipStart + currentTrack->leadTrimmed, length,
-                                               currentTrack->path, writtenName(clipFile)));
+        const bool seekable = clipFile.fd < 0 || ::lseek(clipFile.fd, 0, SEEK_CUR) >= 0;
+        const std::string outputOptions = clipOutputOptions(options.clipPath, writtenName(clipFile), seekable);
+        clipEncoder = writeProcess(clipCommand(clipEncoderPath, width, height, clipStart + currentTrack->leadTrimmed,
+                                               length, currentTrack->path, writtenName(clipFile), outputOptions));
         if (clipEncoder.input == nullptr) {
             std::fprintf(stderr, "[clip] could not start ffmpeg\n");
             finishFileReplacement(clipFile, false);

@@ -13,9 +13,16 @@
 // The encoder's command line: raw RGB frames of width x height at 60 per
 // second on standard input, the song's audio from `audioStart` for `length`
 // seconds, H.264 and AAC into `out`; every path quoted for the shell, the song
-// and `out` as "file:" names.
+// and `out` as "file:" names, `outputOptions` (clipOutputOptions) before `out`.
 std::string clipCommand(const std::string& encoder, int width, int height, double audioStart, double length,
-                        const std::string& song, const std::string& out);
+                        const std::string& song, const std::string& out, const std::string& outputOptions = "");
+
+// What ffmpeg cannot tell from the name it writes: the format, taken from the
+// name the clip was asked for (MP4 when that has none either) when the written
+// name does not end as it does (/dev/stdout is written through
+// /proc/PID/fd/N); and an MP4 or QuickTime clip into a pipe or device, where
+// ffmpeg cannot go back to write its index, is fragmented.
+std::string clipOutputOptions(const std::string& asked, const std::string& written, bool seekable);
 
 // True when the file's top-level MP4 boxes run whole to its end and include
 // the index ("moov"), without which no player can read it.

@@ -1078,31 +1078,42 @@ TEST(CaptureProgram, LinesLostOnAFullOutputFailTheRun) {
 // alone: the run's lines go to standard error.
 TEST(CaptureProgram, AnOutputOnStandardOutputIsAlone) {
     TempFolder out;
-    const std::string named = (out / "named.png").string(), clip = (out / "c.mp4").string();
+    const std::string named = (out / "named.png").string(), clip = (out / "c.mp4").string(),
+                      piped = (out / "piped.mp4").string();
+    const std::string clipSpan = "--clip-before 1 --clip-after 2 --clip";
     const struct {
         std::string option, name;
         std::string redirect;  // "> redirect" too; "": the output is in standard output
         fs::path song;
+        std::string pipe = "";  // where standard output goes through a pipe instead
     } cases[] = {
         {"--review-shot", "/dev/stdout", "", songs().a},
         {"--review-shot", "/dev/fd/1", "", songs().a},
         {"--review-shot", "/proc/self/fd/1", "", songs().a},
         {"--review-shot", named, named, songs().a},
-        {"--clip-before 1 --clip-after 2 --clip", clip, clip, songs().clicks},
+        {clipSpan, clip, clip, songs().clicks},
+        // A name that says no format is an MP4, fragmented where it cannot be sought.
+        {clipSpan, "/dev/stdout", "", songs().clicks},
+        {clipSpan, "/dev/stdout", "", songs().clicks, piped},
     };
     std::vector<std::unique_ptr<RunningProgram>> runs;
     for (const auto& c : cases)
-        runs.push_back(std::make_unique<RunningProgram>(RUN + SIZE + SCENE + c.option + " " + c.name + " " +
-                                                        c.song.string() +
-                                                        (c.redirect.empty() ? "" : " > " + c.redirect)));
+        runs.push_back(std::make_unique<RunningProgram>(
+            RUN + SIZE + SCENE + c.option + " " + c.name + " " + c.song.string() +
+            (c.redirect.empty() ? "" : " > " + c.redirect) + (c.pipe.empty() ? "" : " | cat > " + c.pipe)));
     for (size_t k = 0; k < runs.size(); ++k) {
         const auto& c = cases[k];
         RunningProgram& run = *runs[k];
         EXPECT_EQ(run.waitForExit(PATIENCE), 0) << c.name << "\n" << run.err();
         EXPECT_EQ(countOf(run.err(), "[app] 1 songs found\n"), 1) << c.name << "\n" << run.err();
-        if (c.name == clip) {
-            EXPECT_EQ(countOf(run.err(), "[clip] wrote " + clip + " ("), 1) << run.err();
-            EXPECT_NEAR(std::stod("0" + probe(clip, "format=duration")), 3.0, 0.1);
+        if (c.option == clipSpan) {
+            EXPECT_EQ(countOf(run.err(), "[clip] wrote " + c.name + " ("), 1) << run.err();
+            fs::path written = c.redirect.empty() ? fs::path(c.pipe) : fs::path(c.redirect);
+            if (written.empty()) {
+                written = out / "standard-output.mp4";
+                writeTextFile(written, run.out());
+            }
+            EXPECT_NEAR(std::stod("0" + probe(written, "format=duration")), 3.0, 0.1) << c.name << " " << c.pipe;
             continue;
         }
         const std::string picture = c.redirect.empty() ? run.out() : readFile(c.redirect);

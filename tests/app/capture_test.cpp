@@ -93,6 +93,31 @@ TEST(ClipCommand, WordForWord) {
               "-crf 18 -pix_fmt yuv420p -c:a aac -b:a 192k -shortest 'file:out dir/clip.mp4'");
 }
 
+// What ffmpeg cannot tell from the name it writes: the format, from the name
+// asked for, when the written name does not end as that does; an index it
+// cannot go back to write when the output cannot be sought.
+TEST(ClipCommand, OutputOptions) {
+    const std::string fragmented = "-movflags +frag_keyframe+empty_moov ";
+    const struct {
+        const char *asked, *written;
+        bool seekable;
+        std::string options;
+    } cases[] = {
+        {"out/clip.mp4", "out/.orv-abc.tmp.mp4", true, ""},
+        {"clip.MKV", "clip.MKV", false, ""},
+        {"fifo.mp4", "fifo.mp4", false, fragmented},
+        {"/dev/stdout", "/proc/12/fd/1", true, "-f mp4 "},
+        {"/dev/stdout", "/proc/12/fd/1", false, "-f mp4 " + fragmented},
+        {"linked.mov", "/proc/12/fd/1", false, "-f mov " + fragmented},
+        {"linked.mkv", "/proc/12/fd/1", false, "-f matroska "},
+        {"linked.webm", "/dev/pts/3", true, "-f webm "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clipOutputOptions(c.asked, c.written, c.seekable), c.options) << c.asked << " " << c.written;
+    EXPECT_TRUE(clipCommand("ffmpeg", 64, 36, 0.0, 1.0, "s.wav", "/proc/12/fd/1", "-f mp4 ")
+                    .ends_with(" -shortest -f mp4 'file:/proc/12/fd/1'"));
+}
+
 // A top-level MP4 box: 32-bit big-endian size, type, then `body` bytes; a
 // 64-bit size when `large`.
 std::string box(const char* type, size_t body, bool large = false) {
