@@ -30,6 +30,10 @@ constexpr int MAX_SAMPLE_RATE = 1000000;
 // device rate is already 1.4 GB of samples at 48 kHz.
 constexpr sf_count_t MAX_SECONDS = 3600;
 
+// An MP3 whose frames, counted whole as they are found, hold more sound than
+// an hour and this is refused before they are counted exactly.
+constexpr double MP3_FOUND_SLACK_SECONDS = 10;
+
 // Output frames reserved beyond the length converted to the output rate: the
 // resampler rounds its total to the nearest frame.
 constexpr size_t RESAMPLER_SLACK_FRAMES = 16;
@@ -325,7 +329,9 @@ bool decodeWavOrFlac(const std::string& path, uint32_t sampleRate, std::vector<f
 // anything is decoded.
 bool decodeMp3(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
     Mp3File mp3;
-    if (!mp3.open(path)) return false;
+    // The frames found are counted whole (LAME tag frames, encoder delay and
+    // padding included): the exact length is checked once counted.
+    if (!mp3.open(path, double(MAX_SECONDS) + MP3_FOUND_SLACK_SECONDS)) return false;
     const int64_t frames = mp3.scanLength();
     if (frames < 0) return false;
     auto read = [&](float* block, size_t count) { return mp3.read(block, count); };

@@ -1,6 +1,7 @@
 #include "music/frame_runs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "music/audio_tags.h"
@@ -18,9 +19,11 @@ constexpr int SHORT_RUN_FRAMES = 2;
 // A free-format run starts where this many frames chain: its frame size is
 // found, not read from its header, so a chain of other data's bytes is longer
 // proof. And free-format runs alone that make less than this part of the
-// audio (a quarter) are no MP3.
+// audio (a quarter) and hold fewer frames than a second or so of sound are no
+// MP3; a song of its own, however much junk or padding follows it, is one.
 constexpr int FREE_FORMAT_START_FRAMES = 8;
 constexpr int64_t FREE_FORMAT_SHARE = 4;
+constexpr int64_t FREE_FORMAT_SONG_FRAMES = 32;
 // Zero bytes that may stand between the frames that start a run: a stray
 // byte or a few. (Behind a run's last frame, zero bytes of any count are
 // padding; other bytes, even one, may have been put into the frame and make
@@ -120,6 +123,10 @@ bool sizeFrame(Header& h, int freeBytes) {
     return h.bytes - 4 >= sideInfo;
 }
 
+// Samples of sound in a frame: 384 in Layer I, 1152 in Layers II and III
+// but for MPEG-2 and 2.5 Layer III's 576.
+int samplesIn(const Header& h) { return h.layer == 1 ? 384 : h.layer == 3 && !h.mpeg1 ? 576 : 1152; }
+
 bool sameStream(const Header& a, const Header& b) {
     return (a.bits & STREAM_BITS) == (b.bits & STREAM_BITS) && (a.kbps == 0) == (b.kbps == 0);
 }
@@ -185,11 +192,11 @@ private:
 
 class Walk {
 public:
-    Walk(std::FILE* file, int64_t audioEnd, FrameRuns& found)
-        : file(file), window(file, audioEnd), end(audioEnd), found(found) {}
+    Walk(std::FILE* file, int64_t audioEnd, double maxSeconds, FrameRuns& found)
+        : file(file), window(file, audioEnd), end(audioEnd), maxSeconds(maxSeconds), found(found) {}
 
     bool run() {
-        for (int64_t at = 0; at < end;) {
+        for (int64_t at = 0; at < end && found.seconds <= maxSeconds;) {
             const int64_t next = window.nextStart(at);
             lostBytes += next - at;
             if ((at = next) >= end) break;
@@ -207,12 +214,13 @@ public:
                 ++at;
             }
         }
-        // The last frame before an APE tag whose footer lies about its size
-        // is whole: the tag starts where the frame ends.
+        // The last frame before an APE tag that the end of the file did not
+        // take for one (its size or items are written wrong) is whole: the
+        // tag starts where the frame ends.
         if (pending.end > 0) {
-            const int lyingTag = apeTagWithLyingSize(file, pending.end, end);
-            if (lyingTag < 0) return false;
-            if (lyingTag) {
+            const int apeTag = apeTagBehind(file, pending.end, end);
+            if (apeTag < 0) return false;
+            if (apeTag) {
                 noteHeaderFix(pending.start, pending.header);
                 found.runs.back().end = pending.end;
             }
@@ -239,6 +247,7 @@ private:
     std::FILE* file;
     FileWindow window;
     int64_t end;
+    double maxSeconds;
     FrameRuns& found;
     // The stream of the last run, which goes on after lost bytes.
     Header stream;
@@ -251,6 +260,7 @@ private:
     int64_t goesOnAt = -1;
     Frame pending;
     int64_t freeFormatRunBytes = 0;
+    int64_t freeFormatRunFrames = 0;
     bool otherRuns = false;
     Scan scan;
     int64_t zerosFrom = -1, zerosTo = -1;  // the last span of zero bytes looked over
@@ -390,17 +400,23 @@ private:
     int64_t walkRun(int64_t at, Header current, int freeBytes) {
         FrameRun run{at, at, !found.runs.empty() && lostBytes > 0 && at != goesOnAt};
         Header next;
-        int64_t frameEnd = at + current.bytes;
+        int64_t frameEnd = at + current.bytes, frames = 1;
         while (frameEnd < end && chainsAt(frameEnd, current, freeBytes, next)) {
             noteHeaderFix(at, current);
             run.end = frameEnd;
             at = frameEnd;
             current = next;
             frameEnd = at + current.bytes;
+            ++frames;
         }
         found.runs.push_back(run);
-        if (current.kbps) otherRuns = true;
-        else freeFormatRunBytes += frameEnd - run.start;
+        found.seconds += double(frames) * samplesIn(current) / current.rate;
+        if (current.kbps) {
+            otherRuns = true;
+        } else {
+            freeFormatRunBytes += frameEnd - run.start;
+            freeFormatRunFrames += frames;
+        }
         stream = current;
         streamFreeBytes = freeBytes;
         streamKnown = true;
@@ -419,10 +435,12 @@ private:
         return at + 1;
     }
 
-    // Free-format frames alone that are a small share of the audio are other
-    // data whose bytes happen to chain (AAC's, for one).
+    // A few free-format frames alone that are a small share of the audio are
+    // other data whose bytes happen to chain (AAC's, for one).
     void dropLoneFreeFormat() {
-        if (otherRuns || freeFormatRunBytes * FREE_FORMAT_SHARE >= end - tagBytes) return;
+        if (otherRuns || freeFormatRunBytes * FREE_FORMAT_SHARE >= end - tagBytes ||
+            freeFormatRunFrames >= FREE_FORMAT_SONG_FRAMES)
+            return;
         found.runs.clear();
         found.fixes.clear();
     }
@@ -440,13 +458,13 @@ private:
 
 } // namespace
 
-bool findFrameRuns(std::FILE* file, FrameRuns& found) {
+bool findFrameRuns(std::FILE* file, FrameRuns& found, double maxSeconds) {
     found = FrameRuns{};
     if (fseeko(file, 0, SEEK_END) != 0) return false;
     const int64_t size = ftello(file);
     const int64_t audioEnd = size < 0 ? -1 : trailingTagsStart(file, size);
     if (audioEnd < 0) return false;
-    return Walk(file, audioEnd, found).run();
+    return Walk(file, audioEnd, maxSeconds, found).run();
 }
 
 void RunStream::reset(std::FILE* input, FrameRuns runs) {
@@ -454,11 +472,21 @@ void RunStream::reset(std::FILE* input, FrameRuns runs) {
     frames = std::move(runs);
     starts.clear();
     length = position = 0;
-    fileAt = -1;
+    block.resize(BLOCK_BYTES);
+    blockStart = 0;
+    blockBytes = 0;
     for (const FrameRun& run : frames.runs) {
         starts.push_back(length);
         length += run.end - run.start + (run.afterLoss ? 1 : 0);
     }
+}
+
+bool RunStream::fill(int64_t offset) {
+    blockStart = offset;
+    blockBytes = 0;
+    if (fseeko(file, offset, SEEK_SET) != 0) return false;
+    blockBytes = std::fread(block.data(), 1, block.size(), file);
+    return blockBytes > 0;
 }
 
 int64_t RunStream::read(unsigned char* into, size_t count) {
@@ -474,21 +502,19 @@ int64_t RunStream::read(unsigned char* into, size_t count) {
             continue;
         }
         const int64_t from = run.start + inRun;
-        const size_t wanted = size_t(std::min<int64_t>(int64_t(count - done), run.end - from));
-        if (fileAt != from && fseeko(file, from, SEEK_SET) != 0) return -1;
-        const size_t got = std::fread(into + done, 1, wanted, file);
-        fileAt = from + int64_t(got);
-        // The header bytes to be read as others, among those read.
-        auto fix = std::lower_bound(frames.fixes.begin(), frames.fixes.end(), from,
-                                    [](const HeaderByte& f, int64_t offset) { return f.offset < offset; });
-        for (; fix != frames.fixes.end() && fix->offset < fileAt; ++fix) into[done + size_t(fix->offset - from)] = fix->value;
-        done += got;
-        position += int64_t(got);
-        if (got < wanted) {
-            fileAt = -1;
+        if ((from < blockStart || from >= blockStart + int64_t(blockBytes)) && !fill(from)) {
             if (std::ferror(file)) return -1;
             break;
         }
+        const size_t got = size_t(std::min({int64_t(count - done), run.end - from, blockStart + int64_t(blockBytes) - from}));
+        std::memcpy(into + done, block.data() + (from - blockStart), got);
+        // The header bytes to be read as others, among those read.
+        auto fix = std::lower_bound(frames.fixes.begin(), frames.fixes.end(), from,
+                                    [](const HeaderByte& f, int64_t offset) { return f.offset < offset; });
+        for (; fix != frames.fixes.end() && fix->offset < from + int64_t(got); ++fix)
+            into[done + size_t(fix->offset - from)] = fix->value;
+        done += got;
+        position += int64_t(got);
     }
     return int64_t(done);
 }

@@ -35,9 +35,11 @@ void Mp3File::FileCloser::operator()(FILE* file) const { std::fclose(file); }
 
 void Mp3File::HandleDeleter::operator()(mpg123_handle_struct* handle) const { mpg123_delete(handle); }
 
-bool Mp3File::open(const std::string& path) { return open(std::fopen(path.c_str(), "rbe")); }
+bool Mp3File::open(const std::string& path, double maxSeconds) {
+    return open(std::fopen(path.c_str(), "rbe"), maxSeconds);
+}
 
-bool Mp3File::open(std::FILE* stream) {
+bool Mp3File::open(std::FILE* stream, double maxSeconds) {
     file.reset(stream);
     // The library (1.27 and later) needs no set-up of its own before a handle.
     int error = MPG123_OK;
@@ -49,7 +51,7 @@ bool Mp3File::open(std::FILE* stream) {
 
     // A file without a run of frames holds no MPEG audio.
     FrameRuns found;
-    if (!findFrameRuns(input, found) || found.runs.empty()) return false;
+    if (!findFrameRuns(input, found, maxSeconds) || found.runs.empty() || found.seconds > maxSeconds) return false;
     runs.reset(input, std::move(found));
 
     // Quiet: its warnings about damaged frames would reach the terminal untagged.
