@@ -24,14 +24,23 @@ constexpr int SHORT_RUN_FRAMES = 2;
 constexpr int FREE_FORMAT_START_FRAMES = 8;
 constexpr int64_t FREE_FORMAT_SHARE = 4;
 constexpr int64_t FREE_FORMAT_SONG_FRAMES = 32;
+// A start after more lost bytes other than zero bytes (in which no header can
+// hide) needs a longer chain: junk of this many bytes (4 KiB, 256 KiB) holds
+// more chances of a false one; a chain of 2 frames up to a tag or the end,
+// or one with stray zero bytes between its frames, serves only after a few.
+constexpr int64_t SOME_JUNK_BYTES = 1 << 12;
+constexpr int64_t MUCH_JUNK_BYTES = 1 << 18;
+constexpr int JUNK_PROOF_FRAMES = 2;
 // Zero bytes that may stand between the frames that start a run: a stray
 // byte or a few. (Behind a run's last frame, zero bytes of any count are
 // padding; other bytes, even one, may have been put into the frame and make
 // it junk.)
 constexpr int MAX_STRAY_BYTES = 3;
 // Once a run is found, its stream goes on after lost bytes at a header whose
-// next frame chains, up to this many lost bytes; beyond them a run starts
-// only as at the start.
+// next frame chains, up to this many lost bytes, of which no more than
+// MAX_STRAY_BYTES other than zero bytes (in which no header can hide); after
+// more, a run starts only as at the start: junk, where a false start may
+// chain, holds thousands of chances for a second false header.
 constexpr int64_t RESUME_BYTES = 1 << 16;
 
 // The largest frame the decoder takes (its body at most 3456 bytes), and how
@@ -39,8 +48,10 @@ constexpr int64_t RESUME_BYTES = 1 << 16;
 constexpr int MAX_FRAME_BYTES = 3456 + 4;
 
 constexpr uint32_t SYNC_BITS = 0xFFE00000;
-// Sync, version, layer and rate: the same in every frame of one stream.
+// Sync, version, layer and rate: the same in every frame of one stream (an
+// encoder's tag frame may differ from its frames in the rest).
 constexpr uint32_t STREAM_BITS = 0xFFFE0C00;
+constexpr unsigned RESERVED_EMPHASIS = 2;
 // What the next free-format header must share with the first, bit rate
 // (free) and channel mode included, as the decoder looks for it.
 constexpr uint32_t FREE_FORMAT_BITS = 0xFFFEFCC0;
@@ -93,10 +104,12 @@ bool readHeader(const unsigned char* bytes, Header& h) {
     h.bits = bigEndian32(bytes);
     const unsigned version = (h.bits >> 19) & 3, layer = (h.bits >> 17) & 3, bitrate = (h.bits >> 12) & 15,
                    rate = (h.bits >> 10) & 3;
-    // Version 1 is reserved, as are layer 0, bit rate 15 and rate 3; MPEG-2.5
-    // (version 0) was only ever made for Layer III.
+    // Version 1 is reserved, as are layer 0, bit rate 15, rate 3 and emphasis
+    // 2; MPEG-2.5 (version 0) was only ever made for Layer III, and no encoder
+    // writes Layer I in free format (tables of machine code with a 0xFFFF
+    // field chain as such frames).
     if ((h.bits & SYNC_BITS) != SYNC_BITS || version == 1 || layer == 0 || bitrate == 15 || rate == 3 ||
-        (version == 0 && layer != 1))
+        (version == 0 && layer != 1) || (h.bits & 3) == RESERVED_EMPHASIS || (layer == 3 && bitrate == 0))
         return false;
     h.layer = int(4 - layer);
     h.mpeg1 = version == 3;
@@ -105,6 +118,14 @@ bool readHeader(const unsigned char* bytes, Header& h) {
     h.padding = (h.bits >> 9) & 1 ? (h.layer == 1 ? 4 : 1) : 0;
     h.bytes = h.kbps ? unpaddedBytes(h, h.kbps) + h.padding : 0;
     return true;
+}
+
+// Bytes of Layer III side information: MPEG-1 mono, stereo, then MPEG-2 and 2.5.
+constexpr int SIDE_INFO_BYTES[2][2] = {{17, 32}, {9, 17}};
+// The bytes of a Layer III frame's header, check word and side information.
+int layerThreeHeadBytes(const Header& h) {
+    const bool mono = ((h.bits >> 6) & 3) == 3, crc = !((h.bits >> 16) & 1);
+    return 4 + (crc ? 2 : 0) + SIDE_INFO_BYTES[h.mpeg1 ? 0 : 1][mono ? 0 : 1];
 }
 
 // Gives a free-format frame its size from `freeBytes`, its stream's frame
@@ -117,15 +138,75 @@ bool sizeFrame(Header& h, int freeBytes) {
         h.bytes = freeBytes + h.padding;
     }
     if (h.bytes > MAX_FRAME_BYTES) return false;
-    if (h.layer != 3) return true;
-    const bool mono = ((h.bits >> 6) & 3) == 3, crc = !((h.bits >> 16) & 1);
-    const int sideInfo = (h.mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17)) + (crc ? 2 : 0);
-    return h.bytes - 4 >= sideInfo;
+    return h.layer != 3 || h.bytes >= layerThreeHeadBytes(h);
 }
 
 // Samples of sound in a frame: 384 in Layer I, 1152 in Layers II and III
 // but for MPEG-2 and 2.5 Layer III's 576.
 int samplesIn(const Header& h) { return h.layer == 1 ? 384 : h.layer == 3 && !h.mpeg1 ? 576 : 1152; }
+
+// Whether the body of the Layer I frame `h` at `frame` (its bytes) holds
+// allocations an encoder writes: 4 bits for each sub-band and channel (one
+// for both above a joint-stereo bound), none of them the forbidden 15, whose
+// scale factors (6 bits for each channel) and 12 samples fit in the frame.
+// Other data read as Layer I frames (machine code, for one) hardly ever does.
+bool layerOneAllocationsFit(const unsigned char* frame, const Header& h) {
+    const unsigned mode = (h.bits >> 6) & 3, bound = mode == 1 ? 4 * (((h.bits >> 4) & 3) + 1) : 32;
+    const bool mono = mode == 3, crc = !((h.bits >> 16) & 1);
+    const int count = mono ? 32 : int(bound) * 2 + (32 - int(bound));
+    const unsigned char* allocations = frame + 4 + (crc ? 2 : 0);
+    int64_t bits = 8 * (4 + (crc ? 2 : 0)) + 4 * count;
+    for (int i = 0; i < count; ++i) {
+        const int allocation = (allocations[i / 2] >> (i % 2 ? 0 : 4)) & 15;
+        if (allocation == 15) return false;
+        const bool shared = !mono && i >= 2 * int(bound);
+        if (allocation) bits += 12 * (allocation + 1) + (shared ? 12 : 6);
+    }
+    return bits <= 8 * int64_t(h.bytes);
+}
+
+// Bits read from the most significant on.
+class BitReader {
+public:
+    explicit BitReader(const unsigned char* bytes) : bytes(bytes) {}
+    unsigned read(int count) {
+        unsigned value = 0;
+        for (; count > 0; --count, ++at) value = value << 1 | ((bytes[at / 8] >> (7 - at % 8)) & 1);
+        return value;
+    }
+
+private:
+    const unsigned char* bytes;
+    size_t at = 0;
+};
+
+// Frequency lines coded in pairs, at most.
+constexpr unsigned MOST_BIG_VALUES = 288;
+
+// Whether the side information of the Layer III frame `h` at `frame` (its
+// header and side information) is one an encoder writes: no more than 288
+// pairs of big values, no window switching to the forbidden block type 0,
+// and no more bits of main data than the bit reservoir and the frame hold.
+bool layerThreeSideInfoFits(const unsigned char* frame, const Header& h) {
+    const bool mono = ((h.bits >> 6) & 3) == 3, crc = !((h.bits >> 16) & 1);
+    const int channels = mono ? 1 : 2, granules = h.mpeg1 ? 2 : 1;
+    BitReader bits(frame + 4 + (crc ? 2 : 0));
+    const int64_t reservoir = bits.read(h.mpeg1 ? 9 : 8);
+    bits.read(h.mpeg1 ? (mono ? 5 : 3) + 4 * channels : channels);  // private bits, scale factor sharing
+    int64_t used = 0;
+    for (int i = 0; i < granules * channels; ++i) {
+        used += bits.read(12);
+        if (bits.read(9) > MOST_BIG_VALUES) return false;
+        bits.read(8 + (h.mpeg1 ? 4 : 9));  // global gain, scale factor sizes
+        const bool switching = bits.read(1);
+        if (switching && bits.read(2) == 0) return false;
+        bits.read((switching ? 20 : 22) + (h.mpeg1 ? 3 : 2));  // tables, regions or gains, flags
+    }
+    return used <= 8 * (reservoir + h.bytes - layerThreeHeadBytes(h));
+}
+
+// The bytes of a Layer I frame's header, check word and allocations.
+int layerOneHeadBytes(const Header& h) { return 4 + (((h.bits >> 16) & 1) ? 0 : 2) + 32; }
 
 bool sameStream(const Header& a, const Header& b) {
     return (a.bits & STREAM_BITS) == (b.bits & STREAM_BITS) && (a.kbps == 0) == (b.kbps == 0);
@@ -199,6 +280,7 @@ public:
         for (int64_t at = 0; at < end && found.seconds <= maxSeconds;) {
             const int64_t next = window.nextStart(at);
             lostBytes += next - at;
+            if (next > at) lostOtherBytes += next - std::min(next, window.nextNonZero(at));
             if ((at = next) >= end) break;
             if (const int64_t tag = trustedTagAt(at)) {
                 tagBytes += tag;
@@ -211,6 +293,7 @@ public:
                 at = walkRun(at, first, freeBytes);
             } else {
                 ++lostBytes;
+                ++lostOtherBytes;
                 ++at;
             }
         }
@@ -254,6 +337,7 @@ private:
     int streamFreeBytes = 0;
     bool streamKnown = false;
     int64_t lostBytes = 0;  // no tag or frame, since the last run
+    int64_t lostOtherBytes = 0;  // of them, from the first other than zero in each span on
     int64_t tagBytes = 0;
     // Where the stream went on behind the last run's last frame, which made it
     // count: no frame is lost there. -1: none.
@@ -285,9 +369,18 @@ private:
         return bytes && readHeader(bytes, h);
     }
 
+    // Whether the sized frame `h` at `at` holds what an encoder writes
+    // behind its header (Layer I allocations, Layer III side information).
+    bool bodyHolds(int64_t at, const Header& h) {
+        if (h.layer == 2) return true;
+        const int head = h.layer == 1 ? layerOneHeadBytes(h) : layerThreeHeadBytes(h);
+        const unsigned char* bytes = head <= h.bytes ? window.at(at, size_t(head)) : nullptr;
+        return bytes && (h.layer == 1 ? layerOneAllocationsFit(bytes, h) : layerThreeSideInfoFits(bytes, h));
+    }
+
     // The frame of `current`'s stream that starts at `at`, sized.
     bool chainsAt(int64_t at, const Header& current, int freeBytes, Header& next) {
-        return headerAt(at, next) && sameStream(current, next) && sizeFrame(next, freeBytes);
+        return headerAt(at, next) && sameStream(current, next) && sizeFrame(next, freeBytes) && bodyHolds(at, next);
     }
 
     // Where the frame of `current`'s stream after the one that ends at
@@ -323,14 +416,17 @@ private:
     bool runStartsAt(int64_t at, Header& first, int& freeBytes) {
         if (!headerAt(at, first)) return false;
         freeBytes = first.kbps ? 0 : freeFormatBytes(at, first);
-        if (!sizeFrame(first, freeBytes)) return false;
-        const int needed = first.kbps ? RUN_START_FRAMES : FREE_FORMAT_START_FRAMES;
-        const int stray = first.kbps ? MAX_STRAY_BYTES : 0;
+        if (!sizeFrame(first, freeBytes) || !bodyHolds(at, first)) return false;
+        const int extra = lostOtherBytes <= SOME_JUNK_BYTES   ? 0
+                          : lostOtherBytes <= MUCH_JUNK_BYTES ? JUNK_PROOF_FRAMES
+                                                              : 2 * JUNK_PROOF_FRAMES;
+        const int needed = (first.kbps ? RUN_START_FRAMES : FREE_FORMAT_START_FRAMES) + extra;
+        const int stray = first.kbps && !extra ? MAX_STRAY_BYTES : 0;
         bool contiguous = true;
         Header current = first, next;
         for (int frames = 1;; ++frames) {
             at += current.bytes;
-            if (contiguous && (at == end || (at < end && tagAt(at)))) return frames >= SHORT_RUN_FRAMES;
+            if (contiguous && (at == end || (at < end && tagAt(at)))) return frames >= SHORT_RUN_FRAMES + extra;
             if (frames == needed) return true;
             const int64_t nextAt = nextFrameAt(at, current, freeBytes, stray, next);
             if (nextAt < 0) return false;
@@ -343,7 +439,8 @@ private:
     // Whether the last run's stream goes on at `at`: a header of it whose next
     // frame chains, or that ends where the audio or a tag does.
     bool streamGoesOnAt(int64_t at, Header& first) {
-        if (!streamKnown || !headerAt(at, first) || !sameStream(stream, first) || !sizeFrame(first, streamFreeBytes))
+        if (!streamKnown || !headerAt(at, first) || !sameStream(stream, first) || !sizeFrame(first, streamFreeBytes) ||
+            !bodyHolds(at, first))
             return false;
         const int64_t frameEnd = at + first.bytes;
         Header next;
@@ -354,7 +451,7 @@ private:
     // explain them; after more, a run starts as at the start.
     bool resumesAt(int64_t at, Header& first, int& freeBytes) {
         freeBytes = streamFreeBytes;
-        return lostBytes <= RESUME_BYTES && streamGoesOnAt(at, first);
+        return lostBytes <= RESUME_BYTES && lostOtherBytes <= MAX_STRAY_BYTES && streamGoesOnAt(at, first);
     }
 
     bool framesStartAt(int64_t at) {
@@ -420,7 +517,7 @@ private:
         stream = current;
         streamFreeBytes = freeBytes;
         streamKnown = true;
-        lostBytes = 0;
+        lostBytes = lostOtherBytes = 0;
         pending = Frame{};
         scan = Scan{};
         goesOnAt = frameEnd <= end ? goesOnBehind(frameEnd) : -1;

@@ -3,20 +3,25 @@
 // stream (version, layer and rate) begins, or where the audio or a tag ends.
 // Tags (ID3v2, APE, ID3v1, Lyrics3) are stepped over wherever they stand, but
 // a tag inside the audio only where no frames start within the size it
-// claims; everything else between runs is stepped over too. The first run
-// starts only at a header that several frames chain behind (a stray zero
-// byte or a few between them aside); once a run is found, its stream goes on
-// after lost bytes at the first header of it whose next frame chains. The
-// last frame before lost bytes counts when it is whole: only zero bytes lie
-// between it and where the stream goes on, or the bytes behind it up to the
-// audio's end are an APE tag the end did not take for one (its size or items
-// written wrong). (Other bytes behind a frame, even one, may have been put
-// into it: it would play junk.)
+// claims; everything else between runs is stepped over too. A run starts
+// only at a header that several frames chain behind (a stray zero byte or a
+// few between them aside), more of them after more lost bytes other than
+// zeros: junk holds chances of a false start in proportion to its size. Once
+// a run is found, its stream goes on after zero bytes or a few stray bytes
+// at the first header of it whose next frame chains; after more, a run starts
+// as at the start. The last frame before lost bytes counts when it is whole:
+// only zero bytes lie between it and where the stream goes on, or the bytes
+// behind it up to the audio's end are an APE tag the end did not take for
+// one (its size or items written wrong). (Other bytes behind a frame, even
+// one, may have been put into it: it would play junk.)
 // A decoder fed the runs alone never decodes junk. Frames no encoder writes
 // are no frames: free-format frames below their layer's lowest bit rate,
-// Layer III frames too small for their side information, and Layer I or II in
-// MPEG-2.5; free-format runs need a longer chain, and alone they must make a
-// fair share of the audio or hold a song's worth of frames.
+// Layer I in free format, Layer I frames whose allocations are forbidden or
+// do not fit in the frame, Layer III frames whose side information does not
+// fit or holds what no encoder writes, and Layer I or II in MPEG-2.5;
+// free-format runs need a longer chain, and alone they must make a fair share
+// of the audio or hold a song's worth of frames. (Machine code and its tables
+// hold many byte runs that read as headers, but hardly any such frames.)
 #pragma once
 
 #include <cstdint>
