@@ -222,9 +222,12 @@ public:
     const unsigned char* at(int64_t offset, size_t count) {
         if (offset < 0 || offset + int64_t(count) > limit) return nullptr;
         if (offset < blockStart || offset + int64_t(count) > blockStart + int64_t(blockBytes)) {
-            blockStart = offset;
-            blockBytes = size_t(std::min<int64_t>(BLOCK_BYTES, limit - offset));
-            if (fseeko(file, offset, SEEK_SET) != 0 || std::fread(block.data(), 1, blockBytes, file) != blockBytes) {
+            // The walk looks ahead and steps back a little: the block starts
+            // a little before.
+            blockStart = std::max<int64_t>(0, offset - BACK_BYTES);
+            blockBytes = size_t(std::min<int64_t>(BLOCK_BYTES, limit - blockStart));
+            if (fseeko(file, blockStart, SEEK_SET) != 0 ||
+                std::fread(block.data(), 1, blockBytes, file) != blockBytes) {
                 readFailed = true;
                 blockBytes = 0;
                 return nullptr;
@@ -249,6 +252,7 @@ public:
 
 private:
     static constexpr size_t BLOCK_BYTES = 1 << 16;
+    static constexpr int64_t BACK_BYTES = 1 << 12;
 
     // The first offset from `offset` on whose byte `matches`; the limit when none does.
     template <typename Match>
@@ -280,7 +284,8 @@ public:
         for (int64_t at = 0; at < end && found.seconds <= maxSeconds;) {
             const int64_t next = window.nextStart(at);
             lostBytes += next - at;
-            if (next > at) lostOtherBytes += next - std::min(next, window.nextNonZero(at));
+            const int64_t from = std::max(at, otherBytesFrom);
+            if (next > from) lostOtherBytes += next - std::min(next, window.nextNonZero(from));
             if ((at = next) >= end) break;
             if (const int64_t tag = trustedTagAt(at)) {
                 tagBytes += tag;
@@ -293,7 +298,7 @@ public:
                 at = walkRun(at, first, freeBytes);
             } else {
                 ++lostBytes;
-                ++lostOtherBytes;
+                if (at >= otherBytesFrom) ++lostOtherBytes;
                 ++at;
             }
         }
@@ -337,7 +342,10 @@ private:
     int streamFreeBytes = 0;
     bool streamKnown = false;
     int64_t lostBytes = 0;  // no tag or frame, since the last run
-    int64_t lostOtherBytes = 0;  // of them, from the first other than zero in each span on
+    // Of them, those from the first other than zero in each span on, behind
+    // the frame that may yet count (whose own bytes are no junk).
+    int64_t lostOtherBytes = 0;
+    int64_t otherBytesFrom = 0;
     int64_t tagBytes = 0;
     // Where the stream went on behind the last run's last frame, which made it
     // count: no frame is lost there. -1: none.
@@ -529,6 +537,7 @@ private:
         // A frame that other bytes follow counts only when they turn out to
         // be a tag; its bytes from the second on are other bytes meanwhile.
         if (frameEnd <= end) pending = Frame{at, frameEnd, current};
+        otherBytesFrom = frameEnd;
         return at + 1;
     }
 

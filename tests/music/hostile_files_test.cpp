@@ -1155,13 +1155,15 @@ std::FILE* openCounted(CountedFile& counted) {
 
 } // namespace
 
-// 64 MB files of frames without end, or of headers inside a tag, cost little:
-// each is read about once (not with a seek for each of its runs) within
-// 100 MB, and refused as longer than an hour before the decoder counts its
-// frames, or plays its song. The files: 24-byte MPEG-2 Layer III frames each
-// followed by a zero byte; a stream of such frames, then pairs of them each
-// behind a stray byte; an ID3 header claiming 64 MB of free-format headers,
-// with a song at their end (the claim runs past the file's end).
+// 64 MB files of frames without end, or of headers inside a tag, cost little
+// (within 100 MB), and files of many short runs are read in blocks, not with
+// a seek for each run. Refused as longer than an hour, before the decoder
+// counts their frames and having read the first hour's worth of them: 64 MB
+// of 24-byte MPEG-2 Layer III frames each followed by a zero byte, and a
+// stream of such frames, then pairs of them each behind a stray byte. Read
+// about once and played: an ID3 header claiming 64 MB of free-format headers
+// with a song at their end (the claim runs past the file's end), and two
+// minutes of the frames each followed by a zero byte.
 TEST(HostileFilesDeathTest, SixtyFourMegabytesOfFramesCostLittle) {
     TempFolder tmp;
     constexpr size_t SIZE = 64 << 20;
@@ -1170,34 +1172,44 @@ TEST(HostileFilesDeathTest, SixtyFourMegabytesOfFramesCostLittle) {
     std::vector<float> alone;
     ASSERT_TRUE(decodeAudioFile((tmp / "song.mp3").string(), DEVICE_RATE, alone));
     std::mt19937 random(64);
-    // 8 kbit/s mono at 24 kHz, a random body.
+    // 8 kbit/s mono at 24 kHz: 576 samples of silence (side information of
+    // no main data), random bytes behind.
     auto frame = [&] {
-        std::string bytes("\xFF\xF3\x14\xC0", 4);
-        for (int i = 4; i < 24; ++i) bytes += static_cast<char>(random());
+        std::string bytes = std::string("\xFF\xF3\x14\xC0", 4) + std::string(9, '\0');
+        for (int i = 13; i < 24; ++i) bytes += static_cast<char>(random());
         return bytes;
     };
-    std::string zeroBehindEach, pairs = frame() + frame() + frame() + frame(), freeFormatHeaders;
+    std::string zeroBehindEach, pairs = frame() + frame() + frame() + frame(), freeFormatHeaders, twoMinutes;
     while (zeroBehindEach.size() < SIZE) zeroBehindEach += frame() + '\0';
     while (pairs.size() < SIZE) pairs += frame() + frame() + static_cast<char>(1 + random() % 255);
-    // The size claimed runs past the end of the file: the headers are looked
-    // at for frames.
     const std::string tagHeader("ID3\x04\0\0\x20\0\0\0", 10);  // 64 MB
     const size_t headerBytes = SIZE - song.size() - 4096;
     while (freeFormatHeaders.size() < headerBytes) freeFormatHeaders += "\xFF\xFB\x00\x00";
     freeFormatHeaders.resize(headerBytes);
+    constexpr size_t TWO_MINUTES = 5000;  // frames
+    for (size_t i = 0; i < TWO_MINUTES; ++i) twoMinutes += frame() + '\0';
     const size_t refused = 0;
-    const FileCase cases[] = {
-        {"frames each followed by a zero byte.mp3", zeroBehindEach, refused, 0},
-        {"frame pairs each behind a stray byte.mp3", pairs, refused, 0},
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t frames;     // at the device rate; 0: refused
+        size_t tolerance;  // on the frames
+        double readShare;  // of the file's bytes, at most
+    } cases[] = {
+        {"frames each followed by a zero byte.mp3", zeroBehindEach, refused, 0, 0.125},
+        {"frame pairs each behind a stray byte.mp3", pairs, refused, 0, 0.125},
         {"an ID3 header claiming 64 MB of free-format headers.mp3", tagHeader + freeFormatHeaders + song,
-         alone.size() / 2, 0},
+         alone.size() / 2, 0, 1.5},
+        // (The decoder's sync takes the first few frames.)
+        {"two minutes of frames each followed by a zero byte.mp3", twoMinutes, TWO_MINUTES * 576 * DEVICE_RATE / 24000,
+         8 * 576 * DEVICE_RATE / 24000, 1.5},
     };
-    for (const FileCase& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = tmp / c.name;
         writeTextFile(path, c.bytes);
-        // Read once, in blocks: found, counted and decoded (refused as over
-        // an hour and a margin, as the decoder refuses it).
+        // Found, counted and decoded as the decoder does (refused over an
+        // hour and a margin), through a stream that counts.
         CountedFile counted{std::fopen(path.c_str(), "rbe")};
         ASSERT_TRUE(counted.file);
         {
@@ -1211,8 +1223,8 @@ TEST(HostileFilesDeathTest, SixtyFourMegabytesOfFramesCostLittle) {
                 }
             }
         }
-        EXPECT_LE(counted.bytes, c.bytes.size() * 3 / 2);
-        EXPECT_LE(counted.seeks, c.bytes.size() / (16 << 10));
+        EXPECT_LE(double(counted.bytes), double(c.bytes.size()) * c.readShare + (1 << 20));
+        EXPECT_LE(counted.seeks, c.bytes.size() / (16 << 10) + 16);
 #ifndef ORV_SANITIZED
         // Within 100 MB more than the test holds.
         EXPECT_EXIT(
@@ -1220,7 +1232,11 @@ TEST(HostileFilesDeathTest, SixtyFourMegabytesOfFramesCostLittle) {
                 limitAddressSpace(size_t(100) << 20);
                 std::vector<float> samples;
                 const bool decoded = decodeAudioFile(path.string(), DEVICE_RATE, samples);
-                std::_Exit(decoded == (c.frames != refused) && samples.size() / 2 == c.frames ? 0 : 1);
+                const size_t frames = samples.size() / 2;
+                std::_Exit(decoded == (c.frames != refused) && frames + c.tolerance >= c.frames &&
+                                   frames <= c.frames + c.tolerance
+                               ? 0
+                               : 1);
             },
             testing::ExitedWithCode(0), "");
 #endif
