@@ -283,13 +283,16 @@ public:
     bool run() {
         for (int64_t at = 0; at < end && found.seconds <= maxSeconds;) {
             const int64_t next = window.nextStart(at);
-            lostBytes += next - at;
-            const int64_t from = std::max(at, otherBytesFrom);
-            if (next > from) lostOtherBytes += next - std::min(next, window.nextNonZero(from));
+            loseBytes(at, next);
             if ((at = next) >= end) break;
-            if (const int64_t tag = trustedTagAt(at)) {
-                tagBytes += tag;
-                at += tag;
+            if (const int64_t tag = tagAt(at)) {
+                // A tag inside the audio counts only where no frames start
+                // within the size it claims; else its bytes up to the first
+                // of them are other bytes, where the walk would find none.
+                const int64_t framesAt = found.runs.empty() ? at + tag : framesStartIn(at + 1, at + tag);
+                if (framesAt == at + tag) tagBytes += tag;
+                else loseBytes(at, framesAt);
+                at = framesAt;
                 continue;
             }
             Header first;
@@ -363,13 +366,11 @@ private:
         return bytes ? tagBytesAt(bytes, count, end - at) : 0;
     }
 
-    // A tag inside the audio counts only where its size does not run over
-    // frames: a tag header in other bytes, or one whose size lies, would cut
-    // them off.
-    int64_t trustedTagAt(int64_t at) {
-        const int64_t tag = tagAt(at);
-        if (!tag || found.runs.empty()) return tag;
-        return framesStartIn(at + 1, at + tag) < at + tag ? 0 : tag;
+    // Counts the bytes from `from` to `to` as lost.
+    void loseBytes(int64_t from, int64_t to) {
+        lostBytes += to - from;
+        from = std::max(from, otherBytesFrom);
+        if (to > from) lostOtherBytes += to - std::min(to, window.nextNonZero(from));
     }
 
     bool headerAt(int64_t at, Header& h) {

@@ -1162,8 +1162,9 @@ std::FILE* openCounted(CountedFile& counted) {
 // of 24-byte MPEG-2 Layer III frames each followed by a zero byte, and a
 // stream of such frames, then pairs of them each behind a stray byte. Read
 // about once and played: an ID3 header claiming 64 MB of free-format headers
-// with a song at their end (the claim runs past the file's end), and two
-// minutes of the frames each followed by a zero byte.
+// with a song at their end (the claim runs past the file's end; or, between
+// two songs, ends with the file), and two minutes of the frames each followed
+// by a zero byte.
 TEST(HostileFilesDeathTest, SixtyFourMegabytesOfFramesCostLittle) {
     TempFolder tmp;
     constexpr size_t SIZE = 64 << 20;
@@ -1184,8 +1185,13 @@ TEST(HostileFilesDeathTest, SixtyFourMegabytesOfFramesCostLittle) {
     while (pairs.size() < SIZE) pairs += frame() + frame() + static_cast<char>(1 + random() % 255);
     const std::string tagHeader("ID3\x04\0\0\x20\0\0\0", 10);  // 64 MB
     const size_t headerBytes = SIZE - song.size() - 4096;
-    while (freeFormatHeaders.size() < headerBytes) freeFormatHeaders += "\xFF\xFB\x00\x00";
+    while (freeFormatHeaders.size() < headerBytes) freeFormatHeaders += std::string("\xFF\xFB\x00\x00", 4);
     freeFormatHeaders.resize(headerBytes);
+    // Between two songs, the claim ends with the file: the headers are
+    // looked at for frames once.
+    std::string headersToTheEnd;
+    while (headersToTheEnd.size() < SIZE - song.size()) headersToTheEnd += std::string("\xFF\xFB\x00\x00", 4);
+    headersToTheEnd.resize(SIZE - song.size());
     constexpr size_t TWO_MINUTES = 5000;  // frames
     for (size_t i = 0; i < TWO_MINUTES; ++i) twoMinutes += frame() + '\0';
     const size_t refused = 0;
@@ -1200,6 +1206,8 @@ TEST(HostileFilesDeathTest, SixtyFourMegabytesOfFramesCostLittle) {
         {"frame pairs each behind a stray byte.mp3", pairs, refused, 0, 0.125},
         {"an ID3 header claiming 64 MB of free-format headers.mp3", tagHeader + freeFormatHeaders + song,
          alone.size() / 2, 0, 1.5},
+        {"the same between two songs.mp3", song + tagHeader + headersToTheEnd + song, 2 * alone.size() / 2,
+         3 * 1152 * DEVICE_RATE / 44100, 1.5},
         // (The decoder's sync takes the first few frames.)
         {"two minutes of frames each followed by a zero byte.mp3", twoMinutes, TWO_MINUTES * 576 * DEVICE_RATE / 24000,
          8 * 576 * DEVICE_RATE / 24000, 1.5},
