@@ -175,11 +175,15 @@ int64_t trailingTagsStart(std::FILE* file, int64_t size) {
     return end;
 }
 
-int apeTagWithLyingSize(std::FILE* file, int64_t from, int64_t end) {
+int apeTagBehind(std::FILE* file, int64_t from, int64_t end) {
     unsigned char footer[APE_HEADER_BYTES];
     if (end - from < APE_HEADER_BYTES + 11) return 0;
     if (!readAt(file, end - APE_HEADER_BYTES, footer, sizeof footer)) return -1;
-    if (apeBytes(footer, true) <= 0) return 0;
+    const int64_t claimed = apeBytes(footer, true);
+    if (claimed <= 0) return 0;
+    // A footer that claims every byte from `from` on: its items may be
+    // written wrong, but what lies there is the tag.
+    if (claimed >= end - from) return 1;
     const bool hasHeader = littleEndian32(footer + 20) & APE_HAS_HEADER;
     return apeItemsFill(file, from + (hasHeader ? APE_HEADER_BYTES : 0), end - APE_HEADER_BYTES,
                         littleEndian32(footer + 16));

@@ -32,8 +32,9 @@ int64_t tagBytesAt(const unsigned char* head, size_t count, int64_t bytesLeft);
 // matches or whose items parse to its size and count.
 int64_t trailingTagsStart(std::FILE* file, int64_t size);
 
-// Whether the bytes of `file` from `from` to `end` are an APE tag whose
-// footer claims another size: its items (behind a header the footer names)
-// and its footer, whose count of items they match. -1 when reading fails.
-// Moves the file position.
-int apeTagWithLyingSize(std::FILE* file, int64_t from, int64_t end);
+// Whether the bytes of `file` from `from` to `end` are an APE tag that the
+// end of the file did not take for one: its footer claims them all (its items
+// may not parse), or claims another size but its items (behind a header the
+// footer names) match its count of items. -1 when reading fails. Moves the
+// file position.
+int apeTagBehind(std::FILE* file, int64_t from, int64_t end);

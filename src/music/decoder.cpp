@@ -30,6 +30,10 @@ constexpr int MAX_SAMPLE_RATE = 1000000;
 // device rate is already 1.4 GB of samples at 48 kHz.
 constexpr sf_count_t MAX_SECONDS = 3600;
 
+// An MP3 whose frames, counted whole as they are found, hold more sound than
+// an hour and this is refused before they are counted exactly.
+constexpr double MP3_FOUND_SLACK_SECONDS = 10;
+
 // Output frames reserved beyond the length converted to the output rate: the
 // resampler rounds its total to the nearest frame.
 constexpr size_t RESAMPLER_SLACK_FRAMES = 16;
@@ -177,43 +181,61 @@ void toStereo(const float* in, int channels, size_t frames, float* stereo) {
 }
 
 // A decoder's output before it becomes the song's samples: interleaved frames
-// of `channels` channels at `rate`, no more than `frames` of them.
+// of `channels` channels at `rate`, no more than `frames` of them (counted at
+// that rate), in `parts` stretches of one rate.
 struct DecodedFormat {
     int rate = 0;
     int channels = 0;
     int64_t frames = 0;
+    int parts = 1;
 };
 
 // The one path from any decoder to the song's samples: reads up to
 // `format.frames` frames through `read(block, maxFrames)` (the count read, 0 at
-// the end, negative when reading the file failed), tames them, makes them
-// stereo and converts them to `sampleRate`, into a vector reserved once from the
-// length. False for a length over an hour and for a failed read. An allocation
-// failure leaves it as std::bad_alloc.
-template <typename ReadFrames>
-bool toSongSamples(const DecodedFormat& format, ReadFrames&& read, uint32_t sampleRate, std::vector<float>& samples) {
-    const int channels = format.channels;
+// the end of a part, negative when reading the file failed), then moves on to
+// the next part through `nextPart(rate, channels)` (false at the end); tames
+// them, makes them stereo and converts each part from its own rate to
+// `sampleRate`, as a song of its own, into a vector reserved once from the
+// length. False for a length over an hour, a part of a rate or channel count
+// outside what a file may have, and a failed read. An allocation failure leaves
+// it as std::bad_alloc.
+template <typename ReadFrames, typename NextPart>
+bool toSongSamples(const DecodedFormat& format, ReadFrames&& read, NextPart&& nextPart, uint32_t sampleRate,
+                   std::vector<float>& samples) {
+    int channels = format.channels, rate = format.rate;
     const int64_t frames = format.frames;
-    if (channels < 1 || !isPlayableRate(format.rate) || frames < 0 || frames > maxFramesAt(format.rate)) return false;
-    const bool resample = static_cast<uint32_t>(format.rate) != sampleRate;
-    const double ratio = static_cast<double>(sampleRate) / format.rate;
+    if (channels < 1 || !isPlayableRate(rate) || frames < 0 || frames > maxFramesAt(rate)) return false;
+    const double ratio = static_cast<double>(sampleRate) / rate;
 
+    // The resampler of the part's rate; none where it is the output rate. Its
+    // output block holds one input block's worth at the usual ratios; steep
+    // up-sampling goes through it in several pieces.
     std::unique_ptr<soxr, SoxrDeleter> resampler;
-    if (resample) {
+    size_t outBlockFrames = 0;
+    std::vector<float> converted;
+    auto startResampler = [&] {
+        resampler.reset();
+        if (static_cast<uint32_t>(rate) == sampleRate) return true;
+        const double partRatio = static_cast<double>(sampleRate) / rate;
+        outBlockFrames = static_cast<size_t>(std::ceil(BLOCK_FRAMES * std::min(partRatio, 4.0))) + 64;
+        converted.resize(outBlockFrames * 2);
         soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         soxr_quality_spec_t quality = soxr_quality_spec(RESAMPLE_QUALITY, 0);
         soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // no worker threads of its own
         soxr_error_t error = nullptr;
-        resampler.reset(soxr_create(format.rate, sampleRate, 2, &error, &io, &quality, &runtime));
-        if (error || !resampler) return false;
-    }
+        resampler.reset(soxr_create(rate, sampleRate, 2, &error, &io, &quality, &runtime));
+        return !error && resampler;
+    };
+    if (!startResampler()) return false;
 
     // The whole output is reserved once, from the length at the output rate, so
     // the vector never grows: growing copies it and holds it twice meanwhile.
-    // Appends stop at the reserve, which only the resampler's rounding could pass.
-    const size_t outputFrames =
-        resample ? static_cast<size_t>(std::ceil(static_cast<double>(frames) * ratio)) + RESAMPLER_SLACK_FRAMES
-                 : static_cast<size_t>(frames);
+    // Appends stop at the reserve, which only the resampler's rounding (in
+    // each part) could pass.
+    const bool exact = format.parts == 1 && !resampler;
+    const size_t outputFrames = exact ? static_cast<size_t>(frames)
+                                      : static_cast<size_t>(std::ceil(static_cast<double>(frames) * ratio)) +
+                                            RESAMPLER_SLACK_FRAMES * static_cast<size_t>(format.parts);
     const size_t outputLimit = 2 * outputFrames;
     samples.reserve(outputLimit);
     auto append = [&](const float* values, size_t count) {
@@ -223,10 +245,6 @@ bool toSongSamples(const DecodedFormat& format, ReadFrames&& read, uint32_t samp
 
     std::vector<float> block(static_cast<size_t>(BLOCK_FRAMES * channels));
     std::vector<float> stereo(static_cast<size_t>(BLOCK_FRAMES * 2));
-    // The output block holds one input block's worth at the usual ratios;
-    // steep up-sampling goes through it in several pieces.
-    const size_t outBlockFrames = static_cast<size_t>(std::ceil(BLOCK_FRAMES * std::min(ratio, 4.0))) + 64;
-    std::vector<float> converted(resample ? outBlockFrames * 2 : 0);
 
     // Feeds `count` stereo frames (null: the end, flush) through the resampler
     // and appends everything that comes out.
@@ -247,18 +265,34 @@ bool toSongSamples(const DecodedFormat& format, ReadFrames&& read, uint32_t samp
         }
     };
 
-    for (int64_t decoded = 0; decoded < frames;) {
-        const int64_t got = read(block.data(), static_cast<size_t>(std::min<int64_t>(BLOCK_FRAMES, frames - decoded)));
-        if (got < 0) return false;
-        if (got == 0) break;
-        decoded += got;
-        const size_t count = static_cast<size_t>(got);
-        tameSamples(block.data(), count * static_cast<size_t>(channels));
-        toStereo(block.data(), channels, count, stereo.data());
-        if (resample) convert(stereo.data(), count);
-        else append(stereo.data(), count * 2);
+    // The frames decoded so far, counted at the first part's rate.
+    double decoded = 0;
+    for (;;) {
+        const double toFirstRate = static_cast<double>(format.rate) / rate;
+        while (decoded < static_cast<double>(frames)) {
+            const int64_t left = static_cast<int64_t>(std::ceil((static_cast<double>(frames) - decoded) / toFirstRate));
+            const int64_t got = read(block.data(), static_cast<size_t>(std::min<int64_t>(BLOCK_FRAMES, left)));
+            if (got < 0) return false;
+            if (got == 0) break;
+            decoded += static_cast<double>(got) * toFirstRate;
+            const size_t count = static_cast<size_t>(got);
+            tameSamples(block.data(), count * static_cast<size_t>(channels));
+            toStereo(block.data(), channels, count, stereo.data());
+            if (resampler) convert(stereo.data(), count);
+            else append(stereo.data(), count * 2);
+        }
+        const int previousRate = rate;
+        if (decoded >= static_cast<double>(frames) || !nextPart(rate, channels)) break;
+        if (channels < 1 || !isPlayableRate(rate)) return false;
+        if (block.size() < static_cast<size_t>(BLOCK_FRAMES * channels)) block.resize(static_cast<size_t>(BLOCK_FRAMES * channels));
+        // A part at another rate is converted from its own: the part before
+        // is finished first.
+        if (rate != previousRate) {
+            if (resampler) convert(nullptr, 0);
+            if (!startResampler()) return false;
+        }
     }
-    if (resample) convert(nullptr, 0);
+    if (resampler) convert(nullptr, 0);
     // A claimed length far beyond the real one leaves a reserve that nothing uses.
     if (samples.capacity() > 2 * samples.size()) samples.shrink_to_fit();
     return true;
@@ -285,7 +319,8 @@ bool decodeWavOrFlac(const std::string& path, uint32_t sampleRate, std::vector<f
         const sf_count_t got = sf_readf_float(file.sound.get(), block, static_cast<sf_count_t>(count));
         return got > 0 ? got : 0;
     };
-    return toSongSamples({info.samplerate, channels, frames}, read, sampleRate, samples);
+    auto onePart = [](int&, int&) { return false; };
+    return toSongSamples({info.samplerate, channels, frames}, read, onePart, sampleRate, samples);
 }
 
 // libsndfile would take an MP3's length from its first frame, which for a VBR
@@ -294,11 +329,20 @@ bool decodeWavOrFlac(const std::string& path, uint32_t sampleRate, std::vector<f
 // anything is decoded.
 bool decodeMp3(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
     Mp3File mp3;
-    if (!mp3.open(path)) return false;
+    // The frames found are counted whole (LAME tag frames, encoder delay and
+    // padding included): the exact length is checked once counted.
+    if (!mp3.open(path, double(MAX_SECONDS) + MP3_FOUND_SLACK_SECONDS)) return false;
     const int64_t frames = mp3.scanLength();
     if (frames < 0) return false;
     auto read = [&](float* block, size_t count) { return mp3.read(block, count); };
-    return toSongSamples({mp3.rate(), mp3.channels(), frames}, read, sampleRate, samples);
+    auto nextPart = [&](int& rate, int& channels) {
+        if (!mp3.nextPart()) return false;
+        rate = mp3.rate();
+        channels = mp3.channels();
+        return true;
+    };
+    return toSongSamples({mp3.rate(), mp3.channels(), frames, mp3.rateStretches()}, read, nextPart, sampleRate,
+                         samples);
 }
 
 } // namespace

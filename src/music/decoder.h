@@ -17,7 +17,8 @@
 // counted from all its frames); a file that opens but holds no sound gives
 // true with no samples. A damaged MP3 plays the frames it holds, damage of any
 // size and tags wherever they stand stepped over; one whose rate changes (songs
-// joined at two rates) plays every part at its own pitch and length, each
-// converted to the first part's rate and then to `sampleRate`. Never throws.
+// joined at other rates) plays every part at its own pitch and length, each
+// converted from its own rate to `sampleRate` as a song of its own (one that
+// changes rate more than a few hundred times is refused). Never throws.
 // Samples that are not finite become 0 and the others are limited to +-4.
 bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples);

@@ -1,6 +1,7 @@
 #include "music/frame_runs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "music/audio_tags.h"
@@ -18,17 +19,28 @@ constexpr int SHORT_RUN_FRAMES = 2;
 // A free-format run starts where this many frames chain: its frame size is
 // found, not read from its header, so a chain of other data's bytes is longer
 // proof. And free-format runs alone that make less than this part of the
-// audio (a quarter) are no MP3.
+// audio (a quarter) and hold fewer frames than a second or so of sound are no
+// MP3; a song of its own, however much junk or padding follows it, is one.
 constexpr int FREE_FORMAT_START_FRAMES = 8;
 constexpr int64_t FREE_FORMAT_SHARE = 4;
+constexpr int64_t FREE_FORMAT_SONG_FRAMES = 32;
+// A start after more lost bytes other than zero bytes (in which no header can
+// hide) needs a longer chain: junk of this many bytes (4 KiB, 256 KiB) holds
+// more chances of a false one; a chain of 2 frames up to a tag or the end,
+// or one with stray zero bytes between its frames, serves only after a few.
+constexpr int64_t SOME_JUNK_BYTES = 1 << 12;
+constexpr int64_t MUCH_JUNK_BYTES = 1 << 18;
+constexpr int JUNK_PROOF_FRAMES = 2;
 // Zero bytes that may stand between the frames that start a run: a stray
 // byte or a few. (Behind a run's last frame, zero bytes of any count are
 // padding; other bytes, even one, may have been put into the frame and make
 // it junk.)
 constexpr int MAX_STRAY_BYTES = 3;
 // Once a run is found, its stream goes on after lost bytes at a header whose
-// next frame chains, up to this many lost bytes; beyond them a run starts
-// only as at the start.
+// next frame chains, up to this many lost bytes, of which no more than
+// MAX_STRAY_BYTES other than zero bytes (in which no header can hide); after
+// more, a run starts only as at the start: junk, where a false start may
+// chain, holds thousands of chances for a second false header.
 constexpr int64_t RESUME_BYTES = 1 << 16;
 
 // The largest frame the decoder takes (its body at most 3456 bytes), and how
@@ -36,8 +48,10 @@ constexpr int64_t RESUME_BYTES = 1 << 16;
 constexpr int MAX_FRAME_BYTES = 3456 + 4;
 
 constexpr uint32_t SYNC_BITS = 0xFFE00000;
-// Sync, version, layer and rate: the same in every frame of one stream.
+// Sync, version, layer and rate: the same in every frame of one stream (an
+// encoder's tag frame may differ from its frames in the rest).
 constexpr uint32_t STREAM_BITS = 0xFFFE0C00;
+constexpr unsigned RESERVED_EMPHASIS = 2;
 // What the next free-format header must share with the first, bit rate
 // (free) and channel mode included, as the decoder looks for it.
 constexpr uint32_t FREE_FORMAT_BITS = 0xFFFEFCC0;
@@ -90,10 +104,12 @@ bool readHeader(const unsigned char* bytes, Header& h) {
     h.bits = bigEndian32(bytes);
     const unsigned version = (h.bits >> 19) & 3, layer = (h.bits >> 17) & 3, bitrate = (h.bits >> 12) & 15,
                    rate = (h.bits >> 10) & 3;
-    // Version 1 is reserved, as are layer 0, bit rate 15 and rate 3; MPEG-2.5
-    // (version 0) was only ever made for Layer III.
+    // Version 1 is reserved, as are layer 0, bit rate 15, rate 3 and emphasis
+    // 2; MPEG-2.5 (version 0) was only ever made for Layer III, and no encoder
+    // writes Layer I in free format (tables of machine code with a 0xFFFF
+    // field chain as such frames).
     if ((h.bits & SYNC_BITS) != SYNC_BITS || version == 1 || layer == 0 || bitrate == 15 || rate == 3 ||
-        (version == 0 && layer != 1))
+        (version == 0 && layer != 1) || (h.bits & 3) == RESERVED_EMPHASIS || (layer == 3 && bitrate == 0))
         return false;
     h.layer = int(4 - layer);
     h.mpeg1 = version == 3;
@@ -102,6 +118,14 @@ bool readHeader(const unsigned char* bytes, Header& h) {
     h.padding = (h.bits >> 9) & 1 ? (h.layer == 1 ? 4 : 1) : 0;
     h.bytes = h.kbps ? unpaddedBytes(h, h.kbps) + h.padding : 0;
     return true;
+}
+
+// Bytes of Layer III side information: MPEG-1 mono, stereo, then MPEG-2 and 2.5.
+constexpr int SIDE_INFO_BYTES[2][2] = {{17, 32}, {9, 17}};
+// The bytes of a Layer III frame's header, check word and side information.
+int layerThreeHeadBytes(const Header& h) {
+    const bool mono = ((h.bits >> 6) & 3) == 3, crc = !((h.bits >> 16) & 1);
+    return 4 + (crc ? 2 : 0) + SIDE_INFO_BYTES[h.mpeg1 ? 0 : 1][mono ? 0 : 1];
 }
 
 // Gives a free-format frame its size from `freeBytes`, its stream's frame
@@ -114,11 +138,75 @@ bool sizeFrame(Header& h, int freeBytes) {
         h.bytes = freeBytes + h.padding;
     }
     if (h.bytes > MAX_FRAME_BYTES) return false;
-    if (h.layer != 3) return true;
-    const bool mono = ((h.bits >> 6) & 3) == 3, crc = !((h.bits >> 16) & 1);
-    const int sideInfo = (h.mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17)) + (crc ? 2 : 0);
-    return h.bytes - 4 >= sideInfo;
+    return h.layer != 3 || h.bytes >= layerThreeHeadBytes(h);
 }
+
+// Samples of sound in a frame: 384 in Layer I, 1152 in Layers II and III
+// but for MPEG-2 and 2.5 Layer III's 576.
+int samplesIn(const Header& h) { return h.layer == 1 ? 384 : h.layer == 3 && !h.mpeg1 ? 576 : 1152; }
+
+// Whether the body of the Layer I frame `h` at `frame` (its bytes) holds
+// allocations an encoder writes: 4 bits for each sub-band and channel (one
+// for both above a joint-stereo bound), none of them the forbidden 15, whose
+// scale factors (6 bits for each channel) and 12 samples fit in the frame.
+// Other data read as Layer I frames (machine code, for one) hardly ever does.
+bool layerOneAllocationsFit(const unsigned char* frame, const Header& h) {
+    const unsigned mode = (h.bits >> 6) & 3, bound = mode == 1 ? 4 * (((h.bits >> 4) & 3) + 1) : 32;
+    const bool mono = mode == 3, crc = !((h.bits >> 16) & 1);
+    const int count = mono ? 32 : int(bound) * 2 + (32 - int(bound));
+    const unsigned char* allocations = frame + 4 + (crc ? 2 : 0);
+    int64_t bits = 8 * (4 + (crc ? 2 : 0)) + 4 * count;
+    for (int i = 0; i < count; ++i) {
+        const int allocation = (allocations[i / 2] >> (i % 2 ? 0 : 4)) & 15;
+        if (allocation == 15) return false;
+        const bool shared = !mono && i >= 2 * int(bound);
+        if (allocation) bits += 12 * (allocation + 1) + (shared ? 12 : 6);
+    }
+    return bits <= 8 * int64_t(h.bytes);
+}
+
+// Bits read from the most significant on.
+class BitReader {
+public:
+    explicit BitReader(const unsigned char* bytes) : bytes(bytes) {}
+    unsigned read(int count) {
+        unsigned value = 0;
+        for (; count > 0; --count, ++at) value = value << 1 | ((bytes[at / 8] >> (7 - at % 8)) & 1);
+        return value;
+    }
+
+private:
+    const unsigned char* bytes;
+    size_t at = 0;
+};
+
+// Frequency lines coded in pairs, at most.
+constexpr unsigned MOST_BIG_VALUES = 288;
+
+// Whether the side information of the Layer III frame `h` at `frame` (its
+// header and side information) is one an encoder writes: no more than 288
+// pairs of big values, no window switching to the forbidden block type 0,
+// and no more bits of main data than the bit reservoir and the frame hold.
+bool layerThreeSideInfoFits(const unsigned char* frame, const Header& h) {
+    const bool mono = ((h.bits >> 6) & 3) == 3, crc = !((h.bits >> 16) & 1);
+    const int channels = mono ? 1 : 2, granules = h.mpeg1 ? 2 : 1;
+    BitReader bits(frame + 4 + (crc ? 2 : 0));
+    const int64_t reservoir = bits.read(h.mpeg1 ? 9 : 8);
+    bits.read(h.mpeg1 ? (mono ? 5 : 3) + 4 * channels : channels);  // private bits, scale factor sharing
+    int64_t used = 0;
+    for (int i = 0; i < granules * channels; ++i) {
+        used += bits.read(12);
+        if (bits.read(9) > MOST_BIG_VALUES) return false;
+        bits.read(8 + (h.mpeg1 ? 4 : 9));  // global gain, scale factor sizes
+        const bool switching = bits.read(1);
+        if (switching && bits.read(2) == 0) return false;
+        bits.read((switching ? 20 : 22) + (h.mpeg1 ? 3 : 2));  // tables, regions or gains, flags
+    }
+    return used <= 8 * (reservoir + h.bytes - layerThreeHeadBytes(h));
+}
+
+// The bytes of a Layer I frame's header, check word and allocations.
+int layerOneHeadBytes(const Header& h) { return 4 + (((h.bits >> 16) & 1) ? 0 : 2) + 32; }
 
 bool sameStream(const Header& a, const Header& b) {
     return (a.bits & STREAM_BITS) == (b.bits & STREAM_BITS) && (a.kbps == 0) == (b.kbps == 0);
@@ -134,9 +222,12 @@ public:
     const unsigned char* at(int64_t offset, size_t count) {
         if (offset < 0 || offset + int64_t(count) > limit) return nullptr;
         if (offset < blockStart || offset + int64_t(count) > blockStart + int64_t(blockBytes)) {
-            blockStart = offset;
-            blockBytes = size_t(std::min<int64_t>(BLOCK_BYTES, limit - offset));
-            if (fseeko(file, offset, SEEK_SET) != 0 || std::fread(block.data(), 1, blockBytes, file) != blockBytes) {
+            // The walk looks ahead and steps back a little: the block starts
+            // a little before.
+            blockStart = std::max<int64_t>(0, offset - BACK_BYTES);
+            blockBytes = size_t(std::min<int64_t>(BLOCK_BYTES, limit - blockStart));
+            if (fseeko(file, blockStart, SEEK_SET) != 0 ||
+                std::fread(block.data(), 1, blockBytes, file) != blockBytes) {
                 readFailed = true;
                 blockBytes = 0;
                 return nullptr;
@@ -161,6 +252,7 @@ public:
 
 private:
     static constexpr size_t BLOCK_BYTES = 1 << 16;
+    static constexpr int64_t BACK_BYTES = 1 << 12;
 
     // The first offset from `offset` on whose byte `matches`; the limit when none does.
     template <typename Match>
@@ -185,17 +277,22 @@ private:
 
 class Walk {
 public:
-    Walk(std::FILE* file, int64_t audioEnd, FrameRuns& found)
-        : file(file), window(file, audioEnd), end(audioEnd), found(found) {}
+    Walk(std::FILE* file, int64_t audioEnd, double maxSeconds, FrameRuns& found)
+        : file(file), window(file, audioEnd), end(audioEnd), maxSeconds(maxSeconds), found(found) {}
 
     bool run() {
-        for (int64_t at = 0; at < end;) {
+        for (int64_t at = 0; at < end && found.seconds <= maxSeconds;) {
             const int64_t next = window.nextStart(at);
-            lostBytes += next - at;
+            loseBytes(at, next);
             if ((at = next) >= end) break;
-            if (const int64_t tag = trustedTagAt(at)) {
-                tagBytes += tag;
-                at += tag;
+            if (const int64_t tag = tagAt(at)) {
+                // A tag inside the audio counts only where no frames start
+                // within the size it claims; else its bytes up to the first
+                // of them are other bytes, where the walk would find none.
+                const int64_t framesAt = found.runs.empty() ? at + tag : framesStartIn(at + 1, at + tag);
+                if (framesAt == at + tag) tagBytes += tag;
+                else loseBytes(at, framesAt);
+                at = framesAt;
                 continue;
             }
             Header first;
@@ -204,15 +301,17 @@ public:
                 at = walkRun(at, first, freeBytes);
             } else {
                 ++lostBytes;
+                if (at >= otherBytesFrom) ++lostOtherBytes;
                 ++at;
             }
         }
-        // The last frame before an APE tag whose footer lies about its size
-        // is whole: the tag starts where the frame ends.
+        // The last frame before an APE tag that the end of the file did not
+        // take for one (its size or items are written wrong) is whole: the
+        // tag starts where the frame ends.
         if (pending.end > 0) {
-            const int lyingTag = apeTagWithLyingSize(file, pending.end, end);
-            if (lyingTag < 0) return false;
-            if (lyingTag) {
+            const int apeTag = apeTagBehind(file, pending.end, end);
+            if (apeTag < 0) return false;
+            if (apeTag) {
                 noteHeaderFix(pending.start, pending.header);
                 found.runs.back().end = pending.end;
             }
@@ -239,18 +338,24 @@ private:
     std::FILE* file;
     FileWindow window;
     int64_t end;
+    double maxSeconds;
     FrameRuns& found;
     // The stream of the last run, which goes on after lost bytes.
     Header stream;
     int streamFreeBytes = 0;
     bool streamKnown = false;
     int64_t lostBytes = 0;  // no tag or frame, since the last run
+    // Of them, those from the first other than zero in each span on, behind
+    // the frame that may yet count (whose own bytes are no junk).
+    int64_t lostOtherBytes = 0;
+    int64_t otherBytesFrom = 0;
     int64_t tagBytes = 0;
     // Where the stream went on behind the last run's last frame, which made it
     // count: no frame is lost there. -1: none.
     int64_t goesOnAt = -1;
     Frame pending;
     int64_t freeFormatRunBytes = 0;
+    int64_t freeFormatRunFrames = 0;
     bool otherRuns = false;
     Scan scan;
     int64_t zerosFrom = -1, zerosTo = -1;  // the last span of zero bytes looked over
@@ -261,13 +366,11 @@ private:
         return bytes ? tagBytesAt(bytes, count, end - at) : 0;
     }
 
-    // A tag inside the audio counts only where its size does not run over
-    // frames: a tag header in other bytes, or one whose size lies, would cut
-    // them off.
-    int64_t trustedTagAt(int64_t at) {
-        const int64_t tag = tagAt(at);
-        if (!tag || found.runs.empty()) return tag;
-        return framesStartIn(at + 1, at + tag) < at + tag ? 0 : tag;
+    // Counts the bytes from `from` to `to` as lost.
+    void loseBytes(int64_t from, int64_t to) {
+        lostBytes += to - from;
+        from = std::max(from, otherBytesFrom);
+        if (to > from) lostOtherBytes += to - std::min(to, window.nextNonZero(from));
     }
 
     bool headerAt(int64_t at, Header& h) {
@@ -275,9 +378,18 @@ private:
         return bytes && readHeader(bytes, h);
     }
 
+    // Whether the sized frame `h` at `at` holds what an encoder writes
+    // behind its header (Layer I allocations, Layer III side information).
+    bool bodyHolds(int64_t at, const Header& h) {
+        if (h.layer == 2) return true;
+        const int head = h.layer == 1 ? layerOneHeadBytes(h) : layerThreeHeadBytes(h);
+        const unsigned char* bytes = head <= h.bytes ? window.at(at, size_t(head)) : nullptr;
+        return bytes && (h.layer == 1 ? layerOneAllocationsFit(bytes, h) : layerThreeSideInfoFits(bytes, h));
+    }
+
     // The frame of `current`'s stream that starts at `at`, sized.
     bool chainsAt(int64_t at, const Header& current, int freeBytes, Header& next) {
-        return headerAt(at, next) && sameStream(current, next) && sizeFrame(next, freeBytes);
+        return headerAt(at, next) && sameStream(current, next) && sizeFrame(next, freeBytes) && bodyHolds(at, next);
     }
 
     // Where the frame of `current`'s stream after the one that ends at
@@ -313,14 +425,17 @@ private:
     bool runStartsAt(int64_t at, Header& first, int& freeBytes) {
         if (!headerAt(at, first)) return false;
         freeBytes = first.kbps ? 0 : freeFormatBytes(at, first);
-        if (!sizeFrame(first, freeBytes)) return false;
-        const int needed = first.kbps ? RUN_START_FRAMES : FREE_FORMAT_START_FRAMES;
-        const int stray = first.kbps ? MAX_STRAY_BYTES : 0;
+        if (!sizeFrame(first, freeBytes) || !bodyHolds(at, first)) return false;
+        const int extra = lostOtherBytes <= SOME_JUNK_BYTES   ? 0
+                          : lostOtherBytes <= MUCH_JUNK_BYTES ? JUNK_PROOF_FRAMES
+                                                              : 2 * JUNK_PROOF_FRAMES;
+        const int needed = (first.kbps ? RUN_START_FRAMES : FREE_FORMAT_START_FRAMES) + extra;
+        const int stray = first.kbps && !extra ? MAX_STRAY_BYTES : 0;
         bool contiguous = true;
         Header current = first, next;
         for (int frames = 1;; ++frames) {
             at += current.bytes;
-            if (contiguous && (at == end || (at < end && tagAt(at)))) return frames >= SHORT_RUN_FRAMES;
+            if (contiguous && (at == end || (at < end && tagAt(at)))) return frames >= SHORT_RUN_FRAMES + extra;
             if (frames == needed) return true;
             const int64_t nextAt = nextFrameAt(at, current, freeBytes, stray, next);
             if (nextAt < 0) return false;
@@ -333,7 +448,8 @@ private:
     // Whether the last run's stream goes on at `at`: a header of it whose next
     // frame chains, or that ends where the audio or a tag does.
     bool streamGoesOnAt(int64_t at, Header& first) {
-        if (!streamKnown || !headerAt(at, first) || !sameStream(stream, first) || !sizeFrame(first, streamFreeBytes))
+        if (!streamKnown || !headerAt(at, first) || !sameStream(stream, first) || !sizeFrame(first, streamFreeBytes) ||
+            !bodyHolds(at, first))
             return false;
         const int64_t frameEnd = at + first.bytes;
         Header next;
@@ -344,7 +460,7 @@ private:
     // explain them; after more, a run starts as at the start.
     bool resumesAt(int64_t at, Header& first, int& freeBytes) {
         freeBytes = streamFreeBytes;
-        return lostBytes <= RESUME_BYTES && streamGoesOnAt(at, first);
+        return lostBytes <= RESUME_BYTES && lostOtherBytes <= MAX_STRAY_BYTES && streamGoesOnAt(at, first);
     }
 
     bool framesStartAt(int64_t at) {
@@ -390,21 +506,27 @@ private:
     int64_t walkRun(int64_t at, Header current, int freeBytes) {
         FrameRun run{at, at, !found.runs.empty() && lostBytes > 0 && at != goesOnAt};
         Header next;
-        int64_t frameEnd = at + current.bytes;
+        int64_t frameEnd = at + current.bytes, frames = 1;
         while (frameEnd < end && chainsAt(frameEnd, current, freeBytes, next)) {
             noteHeaderFix(at, current);
             run.end = frameEnd;
             at = frameEnd;
             current = next;
             frameEnd = at + current.bytes;
+            ++frames;
         }
         found.runs.push_back(run);
-        if (current.kbps) otherRuns = true;
-        else freeFormatRunBytes += frameEnd - run.start;
+        found.seconds += double(frames) * samplesIn(current) / current.rate;
+        if (current.kbps) {
+            otherRuns = true;
+        } else {
+            freeFormatRunBytes += frameEnd - run.start;
+            freeFormatRunFrames += frames;
+        }
         stream = current;
         streamFreeBytes = freeBytes;
         streamKnown = true;
-        lostBytes = 0;
+        lostBytes = lostOtherBytes = 0;
         pending = Frame{};
         scan = Scan{};
         goesOnAt = frameEnd <= end ? goesOnBehind(frameEnd) : -1;
@@ -416,13 +538,16 @@ private:
         // A frame that other bytes follow counts only when they turn out to
         // be a tag; its bytes from the second on are other bytes meanwhile.
         if (frameEnd <= end) pending = Frame{at, frameEnd, current};
+        otherBytesFrom = frameEnd;
         return at + 1;
     }
 
-    // Free-format frames alone that are a small share of the audio are other
-    // data whose bytes happen to chain (AAC's, for one).
+    // A few free-format frames alone that are a small share of the audio are
+    // other data whose bytes happen to chain (AAC's, for one).
     void dropLoneFreeFormat() {
-        if (otherRuns || freeFormatRunBytes * FREE_FORMAT_SHARE >= end - tagBytes) return;
+        if (otherRuns || freeFormatRunBytes * FREE_FORMAT_SHARE >= end - tagBytes ||
+            freeFormatRunFrames >= FREE_FORMAT_SONG_FRAMES)
+            return;
         found.runs.clear();
         found.fixes.clear();
     }
@@ -440,13 +565,13 @@ private:
 
 } // namespace
 
-bool findFrameRuns(std::FILE* file, FrameRuns& found) {
+bool findFrameRuns(std::FILE* file, FrameRuns& found, double maxSeconds) {
     found = FrameRuns{};
     if (fseeko(file, 0, SEEK_END) != 0) return false;
     const int64_t size = ftello(file);
     const int64_t audioEnd = size < 0 ? -1 : trailingTagsStart(file, size);
     if (audioEnd < 0) return false;
-    return Walk(file, audioEnd, found).run();
+    return Walk(file, audioEnd, maxSeconds, found).run();
 }
 
 void RunStream::reset(std::FILE* input, FrameRuns runs) {
@@ -454,11 +579,21 @@ void RunStream::reset(std::FILE* input, FrameRuns runs) {
     frames = std::move(runs);
     starts.clear();
     length = position = 0;
-    fileAt = -1;
+    block.resize(BLOCK_BYTES);
+    blockStart = 0;
+    blockBytes = 0;
     for (const FrameRun& run : frames.runs) {
         starts.push_back(length);
         length += run.end - run.start + (run.afterLoss ? 1 : 0);
     }
+}
+
+bool RunStream::fill(int64_t offset) {
+    blockStart = offset;
+    blockBytes = 0;
+    if (fseeko(file, offset, SEEK_SET) != 0) return false;
+    blockBytes = std::fread(block.data(), 1, block.size(), file);
+    return blockBytes > 0;
 }
 
 int64_t RunStream::read(unsigned char* into, size_t count) {
@@ -474,21 +609,19 @@ int64_t RunStream::read(unsigned char* into, size_t count) {
             continue;
         }
         const int64_t from = run.start + inRun;
-        const size_t wanted = size_t(std::min<int64_t>(int64_t(count - done), run.end - from));
-        if (fileAt != from && fseeko(file, from, SEEK_SET) != 0) return -1;
-        const size_t got = std::fread(into + done, 1, wanted, file);
-        fileAt = from + int64_t(got);
-        // The header bytes to be read as others, among those read.
-        auto fix = std::lower_bound(frames.fixes.begin(), frames.fixes.end(), from,
-                                    [](const HeaderByte& f, int64_t offset) { return f.offset < offset; });
-        for (; fix != frames.fixes.end() && fix->offset < fileAt; ++fix) into[done + size_t(fix->offset - from)] = fix->value;
-        done += got;
-        position += int64_t(got);
-        if (got < wanted) {
-            fileAt = -1;
+        if ((from < blockStart || from >= blockStart + int64_t(blockBytes)) && !fill(from)) {
             if (std::ferror(file)) return -1;
             break;
         }
+        const size_t got = size_t(std::min({int64_t(count - done), run.end - from, blockStart + int64_t(blockBytes) - from}));
+        std::memcpy(into + done, block.data() + (from - blockStart), got);
+        // The header bytes to be read as others, among those read.
+        auto fix = std::lower_bound(frames.fixes.begin(), frames.fixes.end(), from,
+                                    [](const HeaderByte& f, int64_t offset) { return f.offset < offset; });
+        for (; fix != frames.fixes.end() && fix->offset < from + int64_t(got); ++fix)
+            into[done + size_t(fix->offset - from)] = fix->value;
+        done += got;
+        position += int64_t(got);
     }
     return int64_t(done);
 }

@@ -16,6 +16,11 @@ constexpr size_t READ_BUFFER_BYTES = 1 << 16;
 // looks no further for a frame: what is not in a run is never its to find.
 constexpr long RESYNC_LIMIT_BYTES = 2;
 
+// Songs joined at other rates make a few stretches of one rate; a file whose
+// rate changes more often is no such song, and each change costs the caller a
+// resampler of its own.
+constexpr int MAX_RATE_STRETCHES = 256;
+
 mpg123_ssize_t readRuns(void* runs, void* into, size_t bytes) {
     return static_cast<mpg123_ssize_t>(static_cast<RunStream*>(runs)->read(static_cast<unsigned char*>(into), bytes));
 }
@@ -30,9 +35,11 @@ void Mp3File::FileCloser::operator()(FILE* file) const { std::fclose(file); }
 
 void Mp3File::HandleDeleter::operator()(mpg123_handle_struct* handle) const { mpg123_delete(handle); }
 
-bool Mp3File::open(const std::string& path) { return open(std::fopen(path.c_str(), "rbe")); }
+bool Mp3File::open(const std::string& path, double maxSeconds) {
+    return open(std::fopen(path.c_str(), "rbe"), maxSeconds);
+}
 
-bool Mp3File::open(std::FILE* stream) {
+bool Mp3File::open(std::FILE* stream, double maxSeconds) {
     file.reset(stream);
     // The library (1.27 and later) needs no set-up of its own before a handle.
     int error = MPG123_OK;
@@ -44,7 +51,7 @@ bool Mp3File::open(std::FILE* stream) {
 
     // A file without a run of frames holds no MPEG audio.
     FrameRuns found;
-    if (!findFrameRuns(input, found) || found.runs.empty()) return false;
+    if (!findFrameRuns(input, found, maxSeconds) || found.runs.empty() || found.seconds > maxSeconds) return false;
     runs.reset(input, std::move(found));
 
     // Quiet: its warnings about damaged frames would reach the terminal untagged.
@@ -58,35 +65,35 @@ bool Mp3File::open(std::FILE* stream) {
         mpg123_open_handle(decoder, &runs) != MPG123_OK)
         return false;
 
+    // Each part comes out at its own rate and channel count: the library
+    // converts nothing.
     long rate = 0;
     int channels = 0, encoding = 0;
     if (mpg123_getformat(decoder, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32)
         return false;
-    // That one format for the whole file: frames of another rate or channel
-    // count further on are converted by the library, never passed on as they are.
-    if (mpg123_format_none(decoder) != MPG123_OK ||
-        mpg123_format(decoder, rate, channels, MPG123_ENC_FLOAT_32) != MPG123_OK)
-        return false;
-    fileRate = static_cast<int>(rate);
-    fileChannels = channels;
+    partRate = static_cast<int>(rate);
+    partChannels = channels;
     return true;
 }
 
 int64_t Mp3File::scanLength() {
     mpg123_handle* decoder = handle.get();
+    const int firstRate = partRate;
     // Every frame from the one read at opening on: its samples, and what they
-    // come to at the file's rate. The frames of one rate in a row are
-    // converted by the library together, each stretch coming out up to a
-    // sample longer than its share.
-    int64_t converted = 0, stretch = 0;
-    long stretchRate = fileRate;
+    // come to at the first rate (each stretch of one rate up to a sample
+    // longer than its share once converted). Before that frame the library
+    // has passed over those that lie wholly in the encoder delay a LAME tag
+    // names (one in MPEG-2 and 2.5, whose frames are shorter than the delay):
+    // they count too, as the whole delay is taken off below.
+    int64_t converted = 0, stretch = int64_t(mpg123_tellframe(decoder)) * mpg123_spf(decoder);
+    long stretchRate = firstRate;
+    stretches = 1;
     auto convertStretch = [&] {
-        converted += stretchRate == fileRate
+        converted += stretchRate == firstRate
                          ? stretch
-                         : static_cast<int64_t>(std::ceil(double(stretch) * fileRate / double(stretchRate))) + 1;
+                         : static_cast<int64_t>(std::ceil(double(stretch) * firstRate / double(stretchRate))) + 1;
         stretch = 0;
     };
-    bool oneRate = true;
     int result = MPG123_OK;
     for (; result == MPG123_OK || result == MPG123_NEW_FORMAT; result = mpg123_framebyframe_next(decoder)) {
         mpg123_frameinfo2 frame{};
@@ -94,11 +101,12 @@ int64_t Mp3File::scanLength() {
         if (frame.rate != stretchRate) {
             convertStretch();
             stretchRate = frame.rate;
-            oneRate = false;
+            if (++stretches > MAX_RATE_STRETCHES) return -1;
         }
         stretch += mpg123_spf(decoder);
     }
     convertStretch();
+    const bool oneRate = stretches == 1;
     // A read error is not the end of the file.
     if (std::ferror(file.get())) return -1;
     if (oneRate && result == MPG123_DONE) {
@@ -120,17 +128,35 @@ int64_t Mp3File::scanLength() {
 }
 
 int64_t Mp3File::read(float* out, size_t maxFrames) {
-    const size_t frameBytes = sizeof(float) * static_cast<size_t>(fileChannels);
+    const size_t frameBytes = sizeof(float) * static_cast<size_t>(partChannels);
     const size_t wanted = maxFrames * frameBytes;
     unsigned char* bytes = reinterpret_cast<unsigned char*>(out);
     size_t done = 0;
-    // A new format is only announced (the output stays as fixed at opening):
-    // decoding goes on. The end, an error or damage it gave up on stops it.
-    for (int result = MPG123_NEW_FORMAT; result == MPG123_NEW_FORMAT && done < wanted;) {
+    // A new format that is the part's own is only announced: decoding goes
+    // on. Another ends the part (one the library cannot tell ends the file);
+    // the end, an error or damage the decoder gave up on ends the reading.
+    for (int result = MPG123_NEW_FORMAT; result == MPG123_NEW_FORMAT && done < wanted && !nextRate;) {
         size_t got = 0;
         result = mpg123_read(handle.get(), bytes + done, wanted - done, &got);
         done += got;
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        if (result != MPG123_NEW_FORMAT) break;
+        if (mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels < 1)
+            nextRate = -1;
+        else if (rate != partRate || channels != partChannels) {
+            nextRate = rate;
+            nextChannels = channels;
+        }
     }
     // A read error is not the end of the file.
     return std::ferror(file.get()) ? -1 : static_cast<int64_t>(done / frameBytes);
+}
+
+bool Mp3File::nextPart() {
+    if (nextRate <= 0) return false;
+    partRate = static_cast<int>(nextRate);
+    partChannels = nextChannels;
+    nextRate = 0;
+    return true;
 }

@@ -1,13 +1,14 @@
 // MPEG audio files (MP3, also MP2 and MP1) read through libmpg123 as
-// interleaved float frames at the rate and channel count of the first MPEG
-// frame, with a length counted from every frame rather than guessed from the
-// first one. libmpg123 reads the file's runs of frames alone (frame_runs.h):
+// interleaved float frames, each part (songs joined at another rate or channel
+// count) at its own rate and channel count, with a length counted from every
+// frame rather than guessed from the first one. libmpg123 reads the file's runs of frames alone (frame_runs.h):
 // tags, damage and junk of any size, wherever they stand, never reach it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -23,28 +24,38 @@ public:
     Mp3File& operator=(const Mp3File&) = delete;
 
     // Opens `path` when it holds a run of MPEG audio frames; false otherwise,
-    // and when reading it fails.
+    // when reading it fails, and when its frames hold more than `maxSeconds`
+    // of sound (found before the walk over them ends, so frames without end
+    // cost no more than that).
     // The library prints nothing of its own: refusing a file is the caller's
     // to report.
-    bool open(const std::string& path);
+    bool open(const std::string& path, double maxSeconds = std::numeric_limits<double>::infinity());
     // The same for a stream that can seek, read from its start; the Mp3File
     // closes it (also when it is null or refused).
-    bool open(std::FILE* stream);
+    bool open(std::FILE* stream, double maxSeconds = std::numeric_limits<double>::infinity());
 
-    int rate() const { return fileRate; }
-    int channels() const { return fileChannels; }
+    // The rate and channel count of the part being read: at opening, the
+    // first frame's.
+    int rate() const { return partRate; }
+    int channels() const { return partChannels; }
 
-    // The frames the file decodes to at rate(), from a walk over every frame
-    // header of the runs without decoding (less the encoder delay and padding
-    // a LAME tag names; frames at another rate count as converted to rate(),
-    // up to a frame more); -1 when reading the file fails. Reading then
-    // starts from the beginning.
+    // The frames the file decodes to at the first part's rate, from a walk
+    // over every frame header of the runs without decoding (less the encoder
+    // delay and padding a LAME tag names; frames at another rate count as
+    // converted to that rate, up to a frame more each stretch); -1 when
+    // reading the file fails or its rate changes more than a joined song's
+    // does. Reading then starts from the beginning.
     int64_t scanLength();
+    // The stretches of one rate the scan found: 1 for a file of one rate.
+    int rateStretches() const { return stretches; }
 
-    // Decodes up to `maxFrames` frames into `out`: the count written, 0 at the
-    // end or at damage the decoder cannot get past, -1 when reading the file
-    // failed.
+    // Decodes up to `maxFrames` frames of the part into `out`: the count
+    // written, 0 at the part's end, the file's end or damage the decoder
+    // cannot get past, -1 when reading the file failed.
     int64_t read(float* out, size_t maxFrames);
+    // Once read() gave 0: moves on to the next part, whose rate or channel
+    // count differs, and true; false at the end.
+    bool nextPart();
 
 private:
     struct FileCloser {
@@ -58,6 +69,10 @@ private:
     std::unique_ptr<FILE, FileCloser> file;
     RunStream runs;
     std::unique_ptr<mpg123_handle_struct, HandleDeleter> handle;
-    int fileRate = 0;
-    int fileChannels = 0;
+    int partRate = 0;
+    int partChannels = 0;
+    // The format of the part that follows, once the decoder announced it; 0: none.
+    long nextRate = 0;
+    int nextChannels = 0;
+    int stretches = 1;
 };

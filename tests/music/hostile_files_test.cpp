@@ -11,17 +11,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "music/decoder.h"
 #include "music/library.h"
+#include "music/mp3_file.h"
 #include "system/platform.h"
 #include "sound_files.h"
 
@@ -292,6 +296,43 @@ bool allFinite(const SongAnalysis& a) {
         if (!std::isfinite(f.loud) || !std::isfinite(f.onset) || !std::isfinite(f.bass) || !std::isfinite(f.high))
             return false;
     return true;
+}
+
+// The level of `hz` in the left channel of the second of `samples` (stereo at
+// the device rate) from `from` seconds on, through a Blackman-Harris window; 0
+// past the end.
+double levelAt(const std::vector<float>& samples, double from, double hz) {
+    const size_t start = size_t(from * DEVICE_RATE), count = DEVICE_RATE;
+    static const std::vector<double> window = [count] {
+        std::vector<double> w(count);
+        for (size_t i = 0; i < count; ++i) {
+            const double x = 2 * M_PI * double(i) / double(count - 1);
+            w[i] = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+        }
+        return w;
+    }();
+    if (2 * (start + count) > samples.size()) return 0;
+    const std::complex<double> step = std::polar(1.0, -2 * M_PI * hz / DEVICE_RATE);
+    std::complex<double> phase = 1, sum = 0;
+    for (size_t i = 0; i < count; ++i, phase *= step) sum += window[i] * double(samples[2 * (start + i)]) * phase;
+    return std::abs(sum);
+}
+
+// How far (dB) under a part's tone of `hz` its strongest image lies, in the
+// second of `samples` from `from` on: a poor conversion from the part's
+// `partRate` leaves tones at k * partRate +- hz, folded at the first part's
+// `firstRate` (which the part went through) or at the device rate.
+double worstImage(const std::vector<float>& samples, double from, double hz, int partRate, int firstRate) {
+    auto fold = [](double f, double rate) {
+        f = std::fmod(f, rate);
+        return f > rate / 2 ? rate - f : f;
+    };
+    double worst = 0;
+    for (int k = 1; k <= 3; ++k)
+        for (double image : {k * partRate - hz, k * partRate + hz})
+            for (double at : {fold(fold(image, firstRate), DEVICE_RATE), fold(image, DEVICE_RATE)})
+                if (std::fabs(at - hz) > 20 && at > 20) worst = std::max(worst, levelAt(samples, from, at));
+    return 20 * std::log10(worst / levelAt(samples, from, hz));
 }
 
 } // namespace
@@ -769,16 +810,18 @@ TEST(HostileFilesDeathTest, RunningOutOfMemoryIsAFailedLoad) {
 
 // What a demuxer keeps of an MP3 once it knows the stream: a stray byte or
 // zeros between frames cost no frame, the last frame before bytes that are no
-// tag plays, a tag whose size does not check out (a lying APE footer, a tag
-// header in junk, an ID3v2 size past the end of the file) cuts nothing off,
-// songs joined at two rates play whole, each at its own pitch, and a frame
+// tag plays, a tag whose size or items do not check out (a lying APE
+// footer, one whose items do not parse, a tag header in junk, an ID3v2 size
+// past the end of the file) cuts nothing off, songs joined at two rates play
+// whole, each at its own pitch and as clean as a song, and a frame
 // too small for its side information is junk that the song goes on behind.
 // Each file plays within one MP3 frame of what ffmpeg plays (or, where ffmpeg
 // trusts a lying tag size or takes the encoder delay off a file of two
 // frames and plays nothing, of the song), nothing above full scale. AAC
 // noise, in which free-format headers that chain turn up, is no MP3;
 // free-format files from lame and Layer II from twolame still play, and so
-// does a free-format file whose first frame is padded.
+// do a free-format file whose first frame is padded and one followed by four
+// times its size of zeros or junk.
 TEST(HostileFiles, WhatADemuxerKeeps) {
     const std::string ffmpeg = findOnPath("ffmpeg");
     if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not on PATH: no MP3 files to make";
@@ -840,6 +883,11 @@ TEST(HostileFiles, WhatADemuxerKeeps) {
     const size_t footer = lyingApe.size() - 32;
     const uint32_t lyingSize = uint32_t(lyingApe.size() + 100000);
     for (int i = 0; i < 4; ++i) lyingApe[footer + 12 + i] = static_cast<char>(lyingSize >> (8 * i));
+    // APE footers (no header) whose items do not parse: a count of 3 for one
+    // item, a key of one letter, a key that is not ASCII.
+    std::string wrongCount = apeTag("Title", "A song", false);
+    wrongCount[wrongCount.size() - 32 + 16] = 3;
+    const std::string oneLetterKey = apeTag("T", "A song", false), latinKey = apeTag("Ti\xE9tle", "A song", false);
     // 500 random bytes that hold an ID3v2 header claiming 100 000 bytes.
     std::string junkWithTag = junkBytes(500, 11);
     junkWithTag.replace(200, 10, std::string("ID3\x04\0\0\x00\x06\x0D\x20", 10));
@@ -863,6 +911,9 @@ TEST(HostileFiles, WhatADemuxerKeeps) {
     const size_t refused = 0;
     std::vector<FileCase> cases = {
         {"a lying APE footer.mp3", song + lyingApe, FFMPEG, half},
+        {"an APE footer counting 3 items of 1.mp3", song + wrongCount, FFMPEG, half},
+        {"an APE footer with a one-letter key.mp3", song + oneLetterKey, FFMPEG, half},
+        {"an APE footer with a key not in ASCII.mp3", song + latinKey, FFMPEG, half},
         {"a tag header in junk between songs.mp3", song + junkWithTag + untaggedSong, FFMPEG, one},
         {"a stray byte after every 2nd frame.mp3", strayBytes(2), FFMPEG, half},
         {"a stray byte after every 3rd frame.mp3", strayBytes(3), FFMPEG, half},
@@ -879,6 +930,12 @@ TEST(HostileFiles, WhatADemuxerKeeps) {
         {"a LAME tag frame and one frame, then an ID3 tag.mp3", twoFrames + id3Tag(100), twoFramesPlay.size() / 2, 0},
         {"free format from a padded frame on.mp3", freeFormat8k.substr(padded),
          size_t(paddedOn * 1152.0 * DEVICE_RATE / 44100), 2},
+        // A free-format song is one whatever follows it (the last frame
+        // before junk does not play).
+        {"free format and 4 times its size of zeros.mp3", freeFormat8k + std::string(4 * freeFormat8k.size(), '\0'),
+         size_t(116 * 1152.0 * DEVICE_RATE / 44100), 2},
+        {"free format and 4 times its size of junk.mp3", freeFormat8k + junkBytes(4 * freeFormat8k.size(), 13),
+         size_t(115 * 1152.0 * DEVICE_RATE / 44100), 2},
         // ffmpeg and mpg123 trust the size and play nothing of the song.
         {"an ID3 header past the end before a song.mp3", tagPastTheEnd + song, songFrames, half},
         {"an ID3 header past the end between two songs.mp3", song + tagPastTheEnd + untaggedSong, FFMPEG, one},
@@ -922,5 +979,274 @@ TEST(HostileFiles, WhatADemuxerKeeps) {
         for (float v : samples) peak = std::max(peak, std::fabs(v));
         EXPECT_LE(peak, 1.0f);
         expectLoadedOrRefused(path, DEVICE_RATE, c.frames == refused);
+    }
+
+    // Songs joined at two rates play each part as mpg123 plays it (within
+    // 0.01 s), converted from its own rate as any song: no image of its tone
+    // above -80 dB under it. First parts in MPEG-2 and 2.5 (whose frames are
+    // shorter than a LAME tag's encoder delay) with and without the tag.
+    const std::string mpg123 = findOnPath("mpg123");
+    if (mpg123.empty()) GTEST_SKIP() << "mpg123 is not on PATH: the joins at two rates are left out";
+    // Frames mpg123 decodes `bytes` to, each part at its own rate.
+    auto mpg123Frames = [&](const std::string& bytes) -> size_t {
+        const fs::path in = tmp / "reference.mp3", out = tmp / "reference.raw";
+        writeTextFile(in, bytes);
+        // Through a pipe: an output file it starts again at a change of rate.
+        if (runQuiet(shellQuote(mpg123) + " -q --stereo -s " + shellQuote(in.string()) + " | cat >" +
+                     shellQuote(out.string())) != 0)
+            return 0;
+        return size_t(fs::file_size(out) / 4);  // 16-bit stereo
+    };
+    constexpr int FIRST_HZ = 440, SECOND_HZ = 660;
+    // 2 s of a stereo tone at `rate`, with its LAME tag or without.
+    std::map<std::tuple<int, int, bool>, std::string> parts;
+    auto part = [&](int hz, int rate, bool lameTag) -> const std::string& {
+        std::string& bytes = parts[{hz, rate, lameTag}];
+        if (bytes.empty()) {
+            std::vector<std::string> options = {"-ac", "2", "-c:a", "libmp3lame", "-id3v2_version", "0"};
+            if (!lameTag) options.insert(options.end(), {"-write_xing", "0"});
+            bytes = encoded("sine=f=" + std::to_string(hz) + ":d=2:r=" + std::to_string(rate), options);
+        }
+        return bytes;
+    };
+    struct Join {
+        int firstRate;
+        bool lameTag;
+        int secondRate;
+    };
+    std::vector<Join> joins;
+    for (int firstRate : {8000, 11025, 16000, 22050, 24000})
+        for (bool lameTag : {true, false})
+            for (int secondRate : {32000, 44100, 48000}) joins.push_back({firstRate, lameTag, secondRate});
+    for (int secondRate : {8000, 11025, 22050, 32000}) joins.push_back({44100, true, secondRate});
+    std::map<const std::string*, size_t> firstPartFrames;
+    for (const Join& j : joins) {
+        SCOPED_TRACE(std::to_string(j.firstRate) + (j.lameTag ? " Hz with a LAME tag, then " : " Hz, then ") +
+                     std::to_string(j.secondRate) + " Hz");
+        const std::string& first = part(FIRST_HZ, j.firstRate, j.lameTag);
+        const std::string& second = part(SECOND_HZ, j.secondRate, true);
+        ASSERT_FALSE(first.empty());
+        ASSERT_FALSE(second.empty());
+        size_t& firstFrames = firstPartFrames[&first];
+        if (!firstFrames) firstFrames = mpg123Frames(first);
+        const size_t allFrames = mpg123Frames(first + second);
+        ASSERT_GT(firstFrames, 0u);
+        ASSERT_GT(allFrames, firstFrames);
+        const double firstSeconds = double(firstFrames) / j.firstRate;
+        const fs::path path = tmp / "joined.mp3";
+        writeTextFile(path, first + second);
+        std::vector<float> samples;
+        ASSERT_TRUE(decodeAudioFile(path.string(), DEVICE_RATE, samples));
+        EXPECT_NEAR(double(samples.size() / 2) / DEVICE_RATE, firstSeconds + double(allFrames - firstFrames) / j.secondRate,
+                    0.01);
+        EXPECT_LT(worstImage(samples, 0.5, FIRST_HZ, j.firstRate, j.firstRate), -80.0);
+        EXPECT_LT(worstImage(samples, firstSeconds + 0.5, SECOND_HZ, j.secondRate, j.firstRate), -80.0);
+    }
+}
+
+// Binaries named .mp3 never play as noise. The system's largest shared
+// libraries (one of each size), whose machine code and tables hold many byte
+// runs that read as frame headers, are refused or play nothing above full
+// scale; a song with 12 MB of one of the largest appended plays as the song
+// alone (but for the frame in front of the junk). And a false start in junk
+// opens no door: four frames of a stream (random bodies, as a false start
+// has), then a thousand pairs of its frames, each behind a few hundred other
+// bytes, play no more than the four.
+TEST(HostileFiles, BinariesNeverPlayAsNoise) {
+    const fs::path folder = "/usr/lib/x86_64-linux-gnu";
+    constexpr size_t LIBRARIES = 40, APPENDED = 10, APPENDED_BYTES = 12 << 20;
+    std::vector<std::pair<uintmax_t, fs::path>> libraries;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), last;
+         !error && it != last; it.increment(error))
+        if (!it->is_symlink(error) && it->is_regular_file(error) && it->path().filename().string().find(".so") != std::string::npos)
+            libraries.emplace_back(it->file_size(error), it->path());
+    std::sort(libraries.begin(), libraries.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    libraries.erase(std::unique(libraries.begin(), libraries.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    libraries.end());
+    if (libraries.size() < APPENDED) GTEST_SKIP() << "fewer than " << APPENDED << " shared libraries in " << folder;
+    libraries.resize(std::min(libraries.size(), LIBRARIES));
+    auto peakOf = [](const std::vector<float>& samples) {
+        float peak = 0.0f;
+        for (float v : samples) peak = std::max(peak, std::fabs(v));
+        return peak;
+    };
+    for (const auto& [size, path] : libraries) {
+        SCOPED_TRACE(path.string());
+        std::vector<float> samples;
+        EXPECT_NO_THROW(decodeAudioFile(path.string(), DEVICE_RATE, samples));
+        EXPECT_LE(peakOf(samples), 1.0f);
+    }
+
+    TempFolder tmp;
+    const std::string song = encodedTone(tmp.path(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "song.mp3", 6);
+    ASSERT_FALSE(song.empty());
+    std::vector<float> alone;
+    ASSERT_TRUE(decodeAudioFile((tmp / "song.mp3").string(), DEVICE_RATE, alone));
+    const double oneMp3Frame = 1152.0 * DEVICE_RATE / 44100;
+    for (size_t i = 0; i < APPENDED; ++i) {
+        const fs::path& library = libraries[i].second;
+        SCOPED_TRACE("a song, then 12 MB of " + library.string());
+        std::ifstream in(library, std::ios::binary);
+        std::string bytes(APPENDED_BYTES, '\0');
+        in.read(bytes.data(), std::streamsize(bytes.size()));
+        bytes.resize(size_t(in.gcount()));
+        const fs::path path = tmp / "song and library.mp3";
+        writeTextFile(path, song + bytes);
+        std::vector<float> samples;
+        EXPECT_TRUE(decodeAudioFile(path.string(), DEVICE_RATE, samples));
+        EXPECT_NEAR(double(samples.size() / 2), double(alone.size() / 2), oneMp3Frame);
+        EXPECT_LE(peakOf(samples), 1.0f);
+    }
+
+    // MPEG-1 Layer II at 128 kbit/s and 44.1 kHz: 417-byte frames.
+    std::mt19937 random(12);
+    auto frame = [&] {
+        std::string bytes("\xFF\xFD\x80\x00", 4);
+        for (int i = 4; i < 417; ++i) bytes += static_cast<char>(random());
+        return bytes;
+    };
+    // Other bytes, none of which starts a frame header or a tag.
+    auto otherBytes = [&](size_t count) {
+        std::string bytes;
+        while (bytes.size() < count)
+            if (const char c = static_cast<char>(random()); c != '\xFF' && c != 'I' && c != 'A' && c != 'T') bytes += c;
+        return bytes;
+    };
+    std::string falseStart = frame() + frame() + frame() + frame();
+    for (int i = 0; i < 1000; ++i) falseStart += otherBytes(300) + frame() + frame();
+    const fs::path path = tmp / "a false start and a thousand pairs.mp3";
+    writeTextFile(path, falseStart);
+    std::vector<float> samples;
+    decodeAudioFile(path.string(), DEVICE_RATE, samples);
+    EXPECT_LE(double(samples.size() / 2), 4 * oneMp3Frame);
+}
+
+namespace {
+
+// A file read through a stdio stream that counts the bytes read and the seeks.
+struct CountedFile {
+    std::FILE* file = nullptr;
+    size_t bytes = 0;
+    size_t seeks = 0;
+};
+
+std::FILE* openCounted(CountedFile& counted) {
+    cookie_io_functions_t io{};
+    io.read = [](void* cookie, char* into, size_t count) -> ssize_t {
+        CountedFile& c = *static_cast<CountedFile*>(cookie);
+        const size_t got = std::fread(into, 1, count, c.file);
+        c.bytes += got;
+        return std::ferror(c.file) ? -1 : ssize_t(got);
+    };
+    io.seek = [](void* cookie, off64_t* offset, int whence) {
+        CountedFile& c = *static_cast<CountedFile*>(cookie);
+        ++c.seeks;
+        if (fseeko(c.file, *offset, whence) != 0) return -1;
+        *offset = ftello(c.file);
+        return 0;
+    };
+    io.close = [](void* cookie) { return std::fclose(static_cast<CountedFile*>(cookie)->file); };
+    return fopencookie(&counted, "r", io);
+}
+
+} // namespace
+
+// 64 MB files of frames without end, or of headers inside a tag, cost little
+// (within 100 MB), and files of many short runs are read in blocks, not with
+// a seek for each run. Refused as longer than an hour, before the decoder
+// counts their frames and having read the first hour's worth of them: 64 MB
+// of 24-byte MPEG-2 Layer III frames each followed by a zero byte, and a
+// stream of such frames, then pairs of them each behind a stray byte. Read
+// about once and played: an ID3 header claiming 64 MB of free-format headers
+// with a song at their end (the claim runs past the file's end; or, between
+// two songs, ends with the file), and two minutes of the frames each followed
+// by a zero byte.
+TEST(HostileFilesDeathTest, SixtyFourMegabytesOfFramesCostLittle) {
+    TempFolder tmp;
+    constexpr size_t SIZE = 64 << 20;
+    const std::string song = encodedTone(tmp.path(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "song.mp3", 6);
+    ASSERT_FALSE(song.empty());
+    std::vector<float> alone;
+    ASSERT_TRUE(decodeAudioFile((tmp / "song.mp3").string(), DEVICE_RATE, alone));
+    std::mt19937 random(64);
+    // 8 kbit/s mono at 24 kHz: 576 samples of silence (side information of
+    // no main data), random bytes behind.
+    auto frame = [&] {
+        std::string bytes = std::string("\xFF\xF3\x14\xC0", 4) + std::string(9, '\0');
+        for (int i = 13; i < 24; ++i) bytes += static_cast<char>(random());
+        return bytes;
+    };
+    std::string zeroBehindEach, pairs = frame() + frame() + frame() + frame(), freeFormatHeaders, twoMinutes;
+    while (zeroBehindEach.size() < SIZE) zeroBehindEach += frame() + '\0';
+    while (pairs.size() < SIZE) pairs += frame() + frame() + static_cast<char>(1 + random() % 255);
+    const std::string tagHeader("ID3\x04\0\0\x20\0\0\0", 10);  // 64 MB
+    const size_t headerBytes = SIZE - song.size() - 4096;
+    while (freeFormatHeaders.size() < headerBytes) freeFormatHeaders += std::string("\xFF\xFB\x00\x00", 4);
+    freeFormatHeaders.resize(headerBytes);
+    // Between two songs, the claim ends with the file: the headers are
+    // looked at for frames once.
+    std::string headersToTheEnd;
+    while (headersToTheEnd.size() < SIZE - song.size()) headersToTheEnd += std::string("\xFF\xFB\x00\x00", 4);
+    headersToTheEnd.resize(SIZE - song.size());
+    constexpr size_t TWO_MINUTES = 5000;  // frames
+    for (size_t i = 0; i < TWO_MINUTES; ++i) twoMinutes += frame() + '\0';
+    const size_t refused = 0;
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t frames;     // at the device rate; 0: refused
+        size_t tolerance;  // on the frames
+        double readShare;  // of the file's bytes, at most
+    } cases[] = {
+        {"frames each followed by a zero byte.mp3", zeroBehindEach, refused, 0, 0.125},
+        {"frame pairs each behind a stray byte.mp3", pairs, refused, 0, 0.125},
+        {"an ID3 header claiming 64 MB of free-format headers.mp3", tagHeader + freeFormatHeaders + song,
+         alone.size() / 2, 0, 1.5},
+        {"the same between two songs.mp3", song + tagHeader + headersToTheEnd + song, 2 * alone.size() / 2,
+         3 * 1152 * DEVICE_RATE / 44100, 1.5},
+        // (The decoder's sync takes the first few frames.)
+        {"two minutes of frames each followed by a zero byte.mp3", twoMinutes, TWO_MINUTES * 576 * DEVICE_RATE / 24000,
+         8 * 576 * DEVICE_RATE / 24000, 1.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = tmp / c.name;
+        writeTextFile(path, c.bytes);
+        // Found, counted and decoded as the decoder does (refused over an
+        // hour and a margin), through a stream that counts.
+        CountedFile counted{std::fopen(path.c_str(), "rbe")};
+        ASSERT_TRUE(counted.file);
+        {
+            Mp3File mp3;
+            const bool opened = mp3.open(openCounted(counted), 3600 + 10);
+            EXPECT_EQ(opened, c.frames != refused);
+            if (opened) {
+                ASSERT_GT(mp3.scanLength(), 0);
+                std::vector<float> block(4096 * size_t(mp3.channels()));
+                while (mp3.read(block.data(), 4096) > 0) {
+                }
+            }
+        }
+        EXPECT_LE(double(counted.bytes), double(c.bytes.size()) * c.readShare + (1 << 20));
+        EXPECT_LE(counted.seeks, c.bytes.size() / (16 << 10) + 16);
+#ifndef ORV_SANITIZED
+        // Within 100 MB more than the test holds.
+        EXPECT_EXIT(
+            {
+                limitAddressSpace(size_t(100) << 20);
+                std::vector<float> samples;
+                const bool decoded = decodeAudioFile(path.string(), DEVICE_RATE, samples);
+                const size_t frames = samples.size() / 2;
+                std::_Exit(decoded == (c.frames != refused) && frames + c.tolerance >= c.frames &&
+                                   frames <= c.frames + c.tolerance
+                               ? 0
+                               : 1);
+            },
+            testing::ExitedWithCode(0), "");
+#endif
     }
 }
