@@ -59,6 +59,19 @@ void sayNotWritten(const char* kind, const std::string& path, const std::string&
                  std::strerror(error));
 }
 
+// A name's extension in lower case (".mp4"), "" for none.
+std::string lowercaseExtension(const std::string& name) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// Whether a clip of this extension is an MP4 or QuickTime file, whose index
+// ffmpeg writes last, going back to the start for it.
+bool indexAtEnd(const std::string& extension) {
+    return extension == ".mp4" || extension == ".m4v" || extension == ".mov";
+}
+
 } // namespace
 
 std::string clipCommand(const std::string& encoder, int width, int height, double audioStart, double length,
@@ -75,23 +88,18 @@ std::string clipCommand(const std::string& encoder, int width, int height, doubl
 }
 
 std::string clipOutputOptions(const std::string& asked, const std::string& written, bool seekable) {
-    const auto extensionOf = [](const std::string& name) {
-        std::string extension = std::filesystem::path(name).extension().string();
-        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return extension;
-    };
-    const std::string extension = extensionOf(asked);
+    std::string extension = lowercaseExtension(asked);
+    const std::string writtenExtension = lowercaseExtension(written);
     std::string options;
-    const std::string writtenExtension = extensionOf(written);
+    // ffmpeg tells the format from the written name only where it ends as the asked one does.
     if (writtenExtension.empty() || writtenExtension != extension) {
-        if (extension == ".mov") options = "-f mov ";
-        else if (extension == ".mkv") options = "-f matroska ";
-        else if (extension == ".webm") options = "-f webm ";
-        else options = "-f mp4 ";
+        if (extension != ".mov" && extension != ".mkv" && extension != ".webm") extension = ".mp4";
+        options = extension == ".mov"   ? "-f mov "
+                  : extension == ".mkv" ? "-f matroska "
+                  : extension == ".webm" ? "-f webm "
+                                         : "-f mp4 ";
     }
-    const bool indexAtEnd = options == "-f mp4 " || options == "-f mov " ||
-                            (options.empty() && (extension == ".mp4" || extension == ".m4v" || extension == ".mov"));
-    if (indexAtEnd && !seekable) options += "-movflags +frag_keyframe+empty_moov ";
+    if (!seekable && indexAtEnd(extension)) options += "-movflags +frag_keyframe+empty_moov ";
     return options;
 }
 
@@ -153,8 +161,8 @@ std::string findClipEncoder() {
     }
     const int problem = programProblem(encoder);
     if (problem == 0) return encoder;
-    std::fprintf(stderr, "[clip] cannot run %s (ORVALIS_FFMPEG): %s\n", terminalSafe(encoder).c_str(),
-                 std::strerror(problem));
+    std::fprintf(stderr, "[clip] cannot run %s%s: %s\n", terminalSafe(encoder).c_str(),
+                 setting != nullptr ? " (ORVALIS_FFMPEG)" : "", std::strerror(problem));
     return std::string();
 }
 
@@ -450,9 +458,7 @@ namespace {
 // ffmpeg can end with status 0 having written a broken file (on a full disk):
 // an MP4 or QuickTime clip must hold its index box; other containers a byte.
 bool clipIsWhole(const std::string& written, const std::string& asked) {
-    std::string extension = std::filesystem::path(asked).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".mp4" || extension == ".m4v" || extension == ".mov") return isCompleteMp4(written);
+    if (indexAtEnd(lowercaseExtension(asked))) return isCompleteMp4(written);
     std::error_code ec;
     return std::filesystem::file_size(written, ec) > 0 && !ec;
 }

@@ -139,9 +139,9 @@ int64_t Mp3File::read(float* out, size_t maxFrames) {
         size_t got = 0;
         result = mpg123_read(handle.get(), bytes + done, wanted - done, &got);
         done += got;
+        if (result != MPG123_NEW_FORMAT) break;
         long rate = 0;
         int channels = 0, encoding = 0;
-        if (result != MPG123_NEW_FORMAT) break;
         if (mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels < 1)
             nextRate = -1;
         else if (rate != partRate || channels != partChannels) {
