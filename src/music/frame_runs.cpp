@@ -51,7 +51,6 @@ constexpr uint32_t SYNC_BITS = 0xFFE00000;
 // Sync, version, layer and rate: the same in every frame of one stream (an
 // encoder's tag frame may differ from its frames in the rest).
 constexpr uint32_t STREAM_BITS = 0xFFFE0C00;
-constexpr unsigned RESERVED_EMPHASIS = 2;
 // What the next free-format header must share with the first, bit rate
 // (free) and channel mode included, as the decoder looks for it.
 constexpr uint32_t FREE_FORMAT_BITS = 0xFFFEFCC0;
@@ -104,12 +103,13 @@ bool readHeader(const unsigned char* bytes, Header& h) {
     h.bits = bigEndian32(bytes);
     const unsigned version = (h.bits >> 19) & 3, layer = (h.bits >> 17) & 3, bitrate = (h.bits >> 12) & 15,
                    rate = (h.bits >> 10) & 3;
-    // Version 1 is reserved, as are layer 0, bit rate 15, rate 3 and emphasis
-    // 2; MPEG-2.5 (version 0) was only ever made for Layer III, and no encoder
+    // Version 1 is reserved, as are layer 0, bit rate 15 and rate 3;
+    // MPEG-2.5 (version 0) was only ever made for Layer III, and no encoder
     // writes Layer I in free format (tables of machine code with a 0xFFFF
-    // field chain as such frames).
+    // field chain as such frames). The emphasis plays no part: it does not
+    // change how a frame decodes, and decoders take the reserved value too.
     if ((h.bits & SYNC_BITS) != SYNC_BITS || version == 1 || layer == 0 || bitrate == 15 || rate == 3 ||
-        (version == 0 && layer != 1) || (h.bits & 3) == RESERVED_EMPHASIS || (layer == 3 && bitrate == 0))
+        (version == 0 && layer != 1) || (layer == 3 && bitrate == 0))
         return false;
     h.layer = int(4 - layer);
     h.mpeg1 = version == 3;
@@ -499,6 +499,26 @@ private:
         return at == end || tagAt(at) || framesStartAt(at) ? at : -1;
     }
 
+    // Where the frame behind the one of `current`'s stream that ends at
+    // `frameEnd` ends, when a header of the stream stands there exactly (or
+    // the start of one, cut by the end of the audio): the frame before is
+    // whole, whatever is wrong with this one. `frameEnd` itself when it
+    // cannot be sized; -1 when no such header stands there.
+    int64_t refusedFrameEnd(int64_t frameEnd, const Header& current, int freeBytes) {
+        if (frameEnd >= end) return -1;
+        const int count = int(std::min<int64_t>(4, end - frameEnd));
+        const unsigned char* bytes = window.at(frameEnd, size_t(count));
+        if (!bytes) return -1;
+        uint32_t bits = 0;
+        for (int i = 0; i < count; ++i) bits |= uint32_t(bytes[i]) << (24 - 8 * i);
+        const uint32_t known = count < 4 ? STREAM_BITS & ~(0xFFFFFFFFu >> (8 * count)) : STREAM_BITS;
+        if ((bits & known) != (current.bits & known)) return -1;
+        if (count < 4) return end;
+        Header next;
+        if (!readHeader(bytes, next) || !sameStream(current, next)) return -1;
+        return sizeFrame(next, freeBytes) ? std::min(frameEnd + next.bytes, end) : frameEnd;
+    }
+
     // Follows the run that starts at `at` with `current` to its last frame
     // that counts: one that ends where the next frame of its stream, another
     // run, a tag or the audio's end begins, behind zero bytes at most.
@@ -530,9 +550,13 @@ private:
         pending = Frame{};
         scan = Scan{};
         goesOnAt = frameEnd <= end ? goesOnBehind(frameEnd) : -1;
-        if (goesOnAt >= 0) {
+        const int64_t refusedEnd = goesOnAt < 0 ? refusedFrameEnd(frameEnd, current, freeBytes) : -1;
+        if (goesOnAt >= 0 || refusedEnd >= 0) {
             noteHeaderFix(at, current);
             found.runs.back().end = frameEnd;
+            // The frame behind, which failed a check or was cut short by the
+            // end, is lost alone: its bytes are no junk to the stream's resume.
+            if (refusedEnd >= 0) otherBytesFrom = refusedEnd;
             return frameEnd;
         }
         // A frame that other bytes follow counts only when they turn out to

@@ -10,10 +10,12 @@
 // a run is found, its stream goes on after zero bytes or a few stray bytes
 // at the first header of it whose next frame chains; after more, a run starts
 // as at the start. The last frame before lost bytes counts when it is whole:
-// only zero bytes lie between it and where the stream goes on, or the bytes
-// behind it up to the audio's end are an APE tag the end did not take for
-// one (its size or items written wrong). (Other bytes behind a frame, even
-// one, may have been put into it: it would play junk.)
+// only zero bytes lie between it and where the stream goes on, a header of
+// its stream follows it exactly (the frame there failed a check or was cut
+// short by the end, and costs itself alone: its bytes are no junk to the
+// resume), or the bytes behind it up to the audio's end are an APE tag the
+// end did not take for one (its size or items written wrong). (Other bytes
+// behind a frame, even one, may have been put into it: it would play junk.)
 // A decoder fed the runs alone never decodes junk. Frames no encoder writes
 // are no frames: free-format frames below their layer's lowest bit rate,
 // Layer I in free format, Layer I frames whose allocations are forbidden or

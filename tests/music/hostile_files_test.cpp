@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -1041,6 +1042,128 @@ TEST(HostileFiles, WhatADemuxerKeeps) {
                     0.01);
         EXPECT_LT(worstImage(samples, 0.5, FIRST_HZ, j.firstRate, j.firstRate), -80.0);
         EXPECT_LT(worstImage(samples, firstSeconds + 0.5, SECOND_HZ, j.secondRate, j.firstRate), -80.0);
+    }
+}
+
+// Sets `count` bits of `bytes`, counted from the most significant bit of the
+// byte at `at`, to `value`.
+void setBits(std::string& bytes, size_t at, size_t bit, int count, unsigned value) {
+    for (int i = 0; i < count; ++i, ++bit) {
+        char& byte = bytes[at + bit / 8];
+        const unsigned mask = 0x80u >> (bit % 8);
+        byte = static_cast<char>((value >> (count - 1 - i)) & 1 ? byte | mask : byte & ~mask);
+    }
+}
+
+// Damage that costs a demuxer no frame but the one it is in, and frames a
+// demuxer must not refuse, each against what mpg123 plays: a frame that the
+// next header follows exactly plays whatever is wrong with the frame after it
+// (its side information damaged or written as no encoder writes it, bytes put
+// into it, the file cut in it), which costs itself at most; songs whose frames
+// carry the reserved emphasis (which does not change how a frame decodes) and
+// dense encodes of loud noise (288 pairs of big values, the most allowed) play
+// whole.
+TEST(HostileFiles, DamageCostsAtMostItsOwnFrame) {
+    const std::string lame = findOnPath("lame"), mpg123 = findOnPath("mpg123");
+    if (lame.empty() || mpg123.empty()) GTEST_SKIP() << "lame or mpg123 is not on PATH: no files to compare";
+    TempFolder tmp;
+    constexpr int RATE = 44100;
+    // 10 s at 44.1 kHz in stereo: a 440 Hz tone, and white noise at full scale.
+    std::vector<float> tone(2 * 10 * RATE), noise(tone.size());
+    std::mt19937 random(54);
+    std::uniform_real_distribution<float> fullScale(-1.0f, 1.0f);
+    for (size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = 0.5f * float(std::sin(2 * M_PI * 440 * double(i / 2) / RATE));
+        noise[i] = fullScale(random);
+    }
+    ASSERT_TRUE(writeSoundFile(tmp / "tone.wav", tone, 2, RATE, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(writeSoundFile(tmp / "noise.wav", noise, 2, RATE, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    auto encode = [&](const std::string& wav, const std::string& options) {
+        const fs::path mp3 = tmp / "encoded.mp3";
+        return runQuiet(shellQuote(lame) + " --quiet " + options + " " + shellQuote((tmp / wav).string()) + " " +
+                        shellQuote(mp3.string())) == 0
+                   ? readFile(mp3)
+                   : std::string();
+    };
+    // Seconds mpg123 plays of `bytes`.
+    auto mpg123Seconds = [&](const std::string& bytes) {
+        const fs::path in = tmp / "reference.mp3", out = tmp / "reference.raw";
+        writeTextFile(in, bytes);
+        if (runQuiet(shellQuote(mpg123) + " -q --stereo -s " + shellQuote(in.string()) + " >" +
+                     shellQuote(out.string())) != 0)
+            return 0.0;
+        return double(fs::file_size(out) / 4) / RATE;  // 16-bit stereo
+    };
+    const std::string cbr = encode("tone.wav", "-b 128"), vbr = encode("tone.wav", "-V2");
+    const std::vector<size_t> frames = mpeg1FrameSizes(cbr), vbrFrames = mpeg1FrameSizes(vbr);
+    ASSERT_GT(frames.size(), 300u);
+    ASSERT_GT(vbrFrames.size(), 300u);
+    auto frameStart = [](const std::vector<size_t>& sizes, size_t index) {
+        size_t at = 0;
+        for (size_t i = 0; i < index; ++i) at += sizes[i];
+        return at;
+    };
+    // Every frame's emphasis set to the reserved value 2.
+    auto reservedEmphasis = [&](std::string bytes, const std::vector<size_t>& sizes) {
+        for (size_t i = 0, at = 0; i < sizes.size(); at += sizes[i++]) bytes[at + 3] = char((bytes[at + 3] & 0xFC) | 2);
+        return bytes;
+    };
+    // The side information of frame 100 (MPEG-1 stereo without a check word:
+    // 4 header bytes, 20 bits, then 59 bits for each granule and channel),
+    // changed by `change` at its first bit.
+    const size_t damaged = frameStart(frames, 100);
+    auto withSideInfo = [&](const std::function<void(std::string&, size_t)>& change) {
+        std::string bytes = cbr;
+        change(bytes, damaged + 4);
+        return bytes;
+    };
+    std::string flipped7 = cbr, flipped9 = cbr;
+    for (size_t k : {7, 8}) flipped7[damaged + k] = char(~flipped7[damaged + k]);
+    for (size_t k : {9, 10}) flipped9[damaged + k] = char(~flipped9[damaged + k]);
+
+    // As long as mpg123 plays it (within half an MP3 frame), or within one
+    // frame where a damaged frame is lost.
+    const double frame = 1152.0 / RATE, asLong = frame / 2, withinOne = frame;
+    struct Row {
+        std::string name;
+        std::string bytes;
+        double tolerance;
+    };
+    std::vector<Row> rows = {
+        {"emphasis 2 in every frame, CBR", reservedEmphasis(cbr, frames), asLong},
+        {"emphasis 2 in every frame, VBR", reservedEmphasis(vbr, vbrFrames), asLong},
+        {"lame -V0 of loud noise", encode("noise.wav", "-V0"), asLong},
+        {"lame -b 320 of loud noise", encode("noise.wav", "-b 320"), asLong},
+        {"2 bytes flipped at bytes 7 and 8 of a frame", flipped7, withinOne},
+        {"2 bytes flipped at bytes 9 and 10 of a frame", flipped9, withinOne},
+        {"2 bytes put in at byte 7 of a frame", withJunkAt(cbr, damaged + 7, "\x55\xAA"), withinOne},
+        {"big values over 288",
+         withSideInfo([](std::string& b, size_t at) { setBits(b, at, 20 + 12, 9, 511); }), withinOne},
+        {"window switching to block type 0",
+         withSideInfo([](std::string& b, size_t at) { setBits(b, at, 20 + 33, 3, 4); }), withinOne},
+        {"more main data than the frame and the reservoir hold", withSideInfo([](std::string& b, size_t at) {
+             for (size_t granule = 0; granule < 4; ++granule) setBits(b, at, 20 + 59 * granule, 12, 4095);
+         }),
+         withinOne},
+    };
+    const size_t last = frameStart(frames, frames.size() - 1);
+    for (size_t cut : {1, 2, 3, 4, 6, 12, 20, 28, 35, 36, 100})
+        rows.push_back({"cut " + std::to_string(cut) + " bytes into the last frame", cbr.substr(0, last + cut), asLong});
+    const size_t lastVbr = frameStart(vbrFrames, vbrFrames.size() - 1);
+    for (size_t cut : {2, 20})
+        rows.push_back({"VBR cut " + std::to_string(cut) + " bytes into the last frame", vbr.substr(0, lastVbr + cut),
+                        asLong});
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.bytes.empty());
+        const double expected = mpg123Seconds(row.bytes);
+        ASSERT_GT(expected, 9.5);
+        const fs::path path = tmp / "damaged.mp3";
+        writeTextFile(path, row.bytes);
+        std::vector<float> samples;
+        EXPECT_TRUE(decodeAudioFile(path.string(), DEVICE_RATE, samples));
+        EXPECT_NEAR(double(samples.size() / 2) / DEVICE_RATE, expected, row.tolerance);
     }
 }
 
