@@ -426,8 +426,9 @@ void App::recordClipFrame() {
         const double length = options.clipBefore + options.clipAfter;
         const bool seekable = clipFile.fd < 0 || ::lseek(clipFile.fd, 0, SEEK_CUR) >= 0;
         const std::string outputOptions = clipOutputOptions(options.clipPath, writtenName(clipFile), seekable);
-        clipEncoder = writeProcess(clipCommand(clipEncoderPath, width, height, clipStart + currentTrack->leadTrimmed,
-                                               length, currentTrack->path, writtenName(clipFile), outputOptions));
+        clipEncoder = writeProcess("exec " + clipCommand(clipEncoderPath, width, height,
+                                                         clipStart + currentTrack->leadTrimmed, length,
+                                                         currentTrack->path, writtenName(clipFile), outputOptions));
         if (clipEncoder.input == nullptr) {
             std::fprintf(stderr, "[clip] could not start ffmpeg\n");
             finishFileReplacement(clipFile, false);

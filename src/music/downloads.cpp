@@ -178,7 +178,7 @@ bool downloadAudio(const std::string& id, const std::string& title) {
             // "--" keeps an id that starts with '-' from being read as an option.
             command += " -- " + id;
 
-            const int status = runQuiet(command);
+            const int status = runQuiet("exec " + command);
             const std::string killed = signalEnding(status);
             if (!killed.empty() && !childGroupsEnded())
                 std::fprintf(stderr, "[youtube] yt-dlp was %s\n", killed.c_str());

@@ -265,7 +265,7 @@ std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bo
                                 shellQuote("%(id)s\t%(title)s") + " " + shellQuote(address);
     if (!quiet) std::printf("[youtube] listing %s ...\n", terminalSafe(address).c_str());
 
-    ReadingProcess listing = readProcess(command);
+    ReadingProcess listing = readProcess("exec " + command);
     if (!listing.output) return {};
     PipeGuard guard(listing);
     bool listed = false;

@@ -66,7 +66,10 @@ std::string shellQuoteToPrint(const std::string& text);
 
 // How a command's raw status from the calls below says that a signal ended
 // it, for a message: "killed by SIGKILL" ("killed by signal 40" for one
-// without a name here); "" when it ended otherwise or never started.
+// without a name here); "" when it ended otherwise or never started. A
+// command that is one program is given as `exec PROGRAM ...`, so that the
+// shell becomes the program: else the shell runs it as its child and ends
+// with status 128 + the signal when a signal ends it, which reads as an exit.
 std::string signalEnding(int status);
 
 // Runs `command` with its standard input empty and its output discarded, and

@@ -51,7 +51,7 @@ void endSend(SendTracker& tracker, bool ok) {
 }
 
 void runSendCommand(std::string command, SendStatus status) {
-    const int result = runCommand(command);
+    const int result = runCommand("exec " + command);
     const std::string killed = signalEnding(result);
     if (!killed.empty() && !childGroupsEnded())
         std::fprintf(stderr, "[orvaview] the review tool was %s\n", killed.c_str());

@@ -335,6 +335,26 @@ TEST(CaptureProgram, ClipFailures) {
               (std::vector<std::string>{"broken.mp4", "crashes", "leaves-a-broken-file", "linked"}));
 }
 
+// The encoder killed from outside while it records (a user's kill, the OOM
+// killer): the run names the signal and fails the clip, leaving no file.
+TEST(CaptureProgram, AnEncoderKilledFromOutsideIsNamed) {
+    TempFolder out;
+    const fs::path song = out / "long.wav", clip = out / "clip.mp4";
+    writeTestSong(song, 60.0);
+    RunningProgram run("exec env " + RUN + "--clip-before 1 --clip-after 60 " + SIZE + SCENE + song.string() +
+                       " --clip " + clip.string());
+    std::vector<pid_t> encoder;
+    ASSERT_TRUE(waitUntil([&] { return !(encoder = descendantsNamed(run.id(), "ffmpeg")).empty(); }, PATIENCE,
+                          run.id()))
+        << run.err();
+    ASSERT_EQ(encoder.size(), 1u);
+    ASSERT_EQ(::kill(encoder[0], SIGKILL), 0);
+    EXPECT_EQ(run.waitForExit(PATIENCE), 1) << run.err();
+    EXPECT_NE(run.err().find("[clip] the encoder was killed by SIGKILL\n"), std::string::npos) << run.err();
+    EXPECT_EQ(linesStarting(run.out(), "[clip] FAILED " + clip.string() + " (").size(), 1u) << run.out();
+    EXPECT_EQ(fileNamesIn(out.path()), std::vector<std::string>{"long.wav"});
+}
+
 // True while `signal`, sent to the process `pid`, waits to be taken.
 bool signalPending(pid_t pid, int signal) {
     const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");

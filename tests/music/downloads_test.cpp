@@ -408,6 +408,42 @@ TEST(DownloadAudioDeathTest, ADownloadAStopEndsIsNoFailure) {
         testing::ExitedWithCode(0), "");
 }
 
+// yt-dlp killed from outside (a user's kill, the OOM killer) while it
+// downloads or lists is named with the signal; the call then fails as any
+// failed one does.
+TEST(DownloadAudio, AYtDlpKilledFromOutsideIsNamed) {
+    const std::string address = "https://www.youtube.com/playlist?list=PL1";
+    const struct {
+        const char* stall;  // what the stand-in waits in
+        std::string said;
+    } cases[] = {
+        {"abc", "[youtube] yt-dlp was killed by SIGKILL\n[youtube] could not download A Title (abc)\n"},
+        {"listing", "[youtube] yt-dlp was killed by SIGKILL while listing " + address + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stall);
+        VideoSiteSandbox sandbox;
+        const fs::path pids = sandbox.root() / "pids";
+        sandbox.env.set("STANDIN_STALL", c.stall);
+        sandbox.env.set("STANDIN_PIDS", pids.string());
+        Quiet quiet;
+        bool done = true;
+        std::thread call([&] {
+            bool listed = false;
+            if (c.stall == std::string("listing")) done = (listPlaylist(address, true, listed), listed);
+            else done = downloadAudio("abc", "A Title");
+        });
+        // The stand-in writes its process id as it starts.
+        if (waitUntil([&] { return readFile(pids).ends_with('\n'); }, DEADLINE))
+            ::kill(processIdsIn(pids).front(), SIGKILL);
+        call.join();
+        quiet.end();
+        EXPECT_FALSE(done);
+        EXPECT_EQ(quiet.err, c.said);
+        EXPECT_TRUE(cacheContent().empty());
+    }
+}
+
 // Folders that killed runs left are removed: a free lock, or no lock file and
 // older than a minute. A folder locked by a running download, one made a
 // moment ago and not yet locked, and whatever is no folder of a download (the

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -14,6 +15,10 @@ std::vector<pid_t> processIdsIn(const std::filesystem::path& file);
 
 // True while the process `pid` runs: it exists and is not a zombie.
 bool processAlive(pid_t pid);
+
+// The running processes below `ancestor` (its children, theirs, ...) whose
+// command name, as /proc gives it, is `name`.
+std::vector<pid_t> descendantsNamed(pid_t ancestor, const std::string& name);
 
 // Polls `done` until it holds; false once `seconds` have passed, or (when
 // `watched` is a process id) once that process has ended without `done`

@@ -152,6 +152,22 @@ TEST_F(SenderTest, TheToolRunsInAGroupOfItsOwn) {
     EXPECT_EQ(settledStatus(), 2);
 }
 
+// A tool killed from outside (a user's kill, the OOM killer) is named with
+// the signal, and the send failed.
+TEST_F(SenderTest, AToolKilledFromOutsideIsNamed) {
+    stub("0", "0", release.string());
+    testing::internal::CaptureStderr();
+    send("held");
+    StubCall held;
+    const bool running = waitForCall("held", false, held);
+    if (running) ::kill(held.pid, SIGKILL);
+    const int status = settledStatus();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(err, "[orvaview] the review tool was killed by SIGKILL\n");
+}
+
 // Spaces only, or no tool in the source tree: nothing is sent or printed and
 // the box stays open with the comment.
 TEST_F(SenderTest, NothingToSend) {
