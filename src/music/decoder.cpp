@@ -12,6 +12,7 @@
 
 #include "music/audio_tags.h"
 #include "music/mp3_file.h"
+#include "system/platform.h"
 
 namespace {
 
@@ -70,15 +71,18 @@ enum class Container { WavOrFlac, Mpeg };
 
 using FileStream = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-FileStream openStream(const std::string& path) { return FileStream(std::fopen(path.c_str(), "rbe"), std::fclose); }
+// The file opened anew; the reason a failed open or read fails goes to `problem`.
+FileStream openStream(const std::string& path, int& problem) {
+    return FileStream(openNotingProblems(path, problem), std::fclose);
+}
 
 // WAV (RIFF, RIFX, RF64) and FLAC files start with their tag, perhaps behind
 // ID3v2 tags. Anything else is taken for MPEG audio, whose frames are looked
 // for wherever they stand, and refused when there are none. (libsndfile also
 // takes a file named .mp3 for MPEG audio, and its decoder prints its complaints
 // about a damaged one on the terminal.)
-Container containerOf(const std::string& path) {
-    FileStream file = openStream(path);
+Container containerOf(const std::string& path, int& problem) {
+    FileStream file = openStream(path, problem);
     if (!file) return Container::Mpeg;
     unsigned char head[4] = {};
     if (fseeko(file.get(), leadingTagBytes(file.get()), SEEK_SET) != 0 ||
@@ -122,10 +126,10 @@ sf_count_t tellContent(void* data) {
 
 // Opens `path` into `file` when it is a WAV or FLAC file with a playable rate;
 // false otherwise. `file` stays where it is while libsndfile reads it.
-bool openSoundFile(const std::string& path, SoundFile& file, SF_INFO& info) {
+bool openSoundFile(const std::string& path, SoundFile& file, SF_INFO& info, int& problem) {
     info = SF_INFO{};
     file.sound.reset();
-    file.stream = openStream(path);
+    file.stream = openStream(path, problem);
     if (!file.stream) return false;
     FILE* stream = file.stream.get();
     file.start = leadingTagBytes(stream);
@@ -298,10 +302,10 @@ bool toSongSamples(const DecodedFormat& format, ReadFrames&& read, NextPart&& ne
     return true;
 }
 
-bool decodeWavOrFlac(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
+bool decodeWavOrFlac(const std::string& path, uint32_t sampleRate, std::vector<float>& samples, int& problem) {
     SoundFile file;
     SF_INFO info{};
-    if (!openSoundFile(path, file, info)) return false;
+    if (!openSoundFile(path, file, info, problem)) return false;
     const int channels = info.channels;
     const sf_count_t maxFrames = maxFramesAt(info.samplerate);
 
@@ -313,7 +317,7 @@ bool decodeWavOrFlac(const std::string& path, uint32_t sampleRate, std::vector<f
     if (frames <= 0 || frames > maxFrames) {
         frames = countFrames(file.sound.get(), channels, maxFrames);
         if (frames > maxFrames) return false;
-        if (!openSoundFile(path, file, info) || info.channels != channels) return false;
+        if (!openSoundFile(path, file, info, problem) || info.channels != channels) return false;
     }
     auto read = [&](float* block, size_t count) -> int64_t {
         const sf_count_t got = sf_readf_float(file.sound.get(), block, static_cast<sf_count_t>(count));
@@ -327,11 +331,11 @@ bool decodeWavOrFlac(const std::string& path, uint32_t sampleRate, std::vector<f
 // file without a Xing header can be half the song; the scan counts every frame,
 // and a file over an hour, or one that holds no MPEG audio, is refused before
 // anything is decoded.
-bool decodeMp3(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
+bool decodeMp3(const std::string& path, uint32_t sampleRate, std::vector<float>& samples, int& problem) {
     Mp3File mp3;
     // The frames found are counted whole (LAME tag frames, encoder delay and
     // padding included): the exact length is checked once counted.
-    if (!mp3.open(path, double(MAX_SECONDS) + MP3_FOUND_SLACK_SECONDS)) return false;
+    if (!mp3.open(openStream(path, problem).release(), double(MAX_SECONDS) + MP3_FOUND_SLACK_SECONDS)) return false;
     const int64_t frames = mp3.scanLength();
     if (frames < 0) return false;
     auto read = [&](float* block, size_t count) { return mp3.read(block, count); };
@@ -347,15 +351,23 @@ bool decodeMp3(const std::string& path, uint32_t sampleRate, std::vector<float>&
 
 } // namespace
 
-bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples) {
+bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples, int* readProblem) {
     samples.clear();
-    if (!isPlayableRate(sampleRate)) return false;
+    int problem = 0;
+    bool decoded = false;
     // Running out of memory is a refusal like any other: the song is not played.
     try {
-        return containerOf(path) == Container::WavOrFlac ? decodeWavOrFlac(path, sampleRate, samples)
-                                                         : decodeMp3(path, sampleRate, samples);
+        decoded = isPlayableRate(sampleRate) &&
+                  (containerOf(path, problem) == Container::WavOrFlac ? decodeWavOrFlac(path, sampleRate, samples, problem)
+                                                                       : decodeMp3(path, sampleRate, samples, problem));
     } catch (const std::bad_alloc&) {
-        samples = std::vector<float>();
-        return false;
+        decoded = false;
     }
+    // A read error is not the end of the file, whatever a decoder made of it.
+    if (!decoded || problem != 0) {
+        samples = std::vector<float>();
+        decoded = false;
+    }
+    if (readProblem) *readProblem = problem;
+    return decoded;
 }

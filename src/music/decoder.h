@@ -21,4 +21,8 @@
 // converted from its own rate to `sampleRate` as a song of its own (one that
 // changes rate more than a few hundred times is refused). Never throws.
 // Samples that are not finite become 0 and the others are limited to +-4.
-bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples);
+// A file that cannot be opened or read is refused too, with the system's
+// reason (ENOENT, EACCES, EISDIR, EIO, ...) in `readProblem` when given (0
+// for a file that reads whole): the reason is known without reading it again.
+bool decodeAudioFile(const std::string& path, uint32_t sampleRate, std::vector<float>& samples,
+                     int* readProblem = nullptr);

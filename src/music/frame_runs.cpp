@@ -223,11 +223,17 @@ public:
         if (offset < 0 || offset + int64_t(count) > limit) return nullptr;
         if (offset < blockStart || offset + int64_t(count) > blockStart + int64_t(blockBytes)) {
             // The walk looks ahead and steps back a little: the block starts
-            // a little before.
-            blockStart = std::max<int64_t>(0, offset - BACK_BYTES);
+            // a little before. What the block before holds of it is kept, so
+            // that a walk forward reads each byte once.
+            const int64_t start = std::max<int64_t>(0, offset - BACK_BYTES);
+            const int64_t blockEnd = blockStart + int64_t(blockBytes);
+            const int64_t kept = start >= blockStart && start < blockEnd ? blockEnd - start : 0;
+            if (kept > 0) std::memmove(block.data(), block.data() + (start - blockStart), size_t(kept));
+            blockStart = start;
             blockBytes = size_t(std::min<int64_t>(BLOCK_BYTES, limit - blockStart));
-            if (fseeko(file, blockStart, SEEK_SET) != 0 ||
-                std::fread(block.data(), 1, blockBytes, file) != blockBytes) {
+            const size_t rest = blockBytes - size_t(kept);
+            if (fseeko(file, blockStart + kept, SEEK_SET) != 0 ||
+                std::fread(block.data() + kept, 1, rest, file) != rest) {
                 readFailed = true;
                 blockBytes = 0;
                 return nullptr;
@@ -239,13 +245,26 @@ public:
     // The first offset from `offset` on whose byte may start a frame header
     // (0xFF) or a tag ('I', 'A', 'T'); the limit when none does.
     int64_t nextStart(int64_t offset) {
-        return nextWhere(offset, [](unsigned char c) { return c == 0xFF || c == 'I' || c == 'A' || c == 'T'; });
+        return nextWhere(offset, limit, [](unsigned char c) { return c == 0xFF || c == 'I' || c == 'A' || c == 'T'; });
     }
 
-    // The first offset from `offset` on whose byte is not zero; the limit
-    // when none is.
-    int64_t nextNonZero(int64_t offset) {
-        return nextWhere(offset, [](unsigned char c) { return c != 0; });
+    // The same, and in `nonZero` the first offset from `offset` on whose byte
+    // is not zero (the one returned at the latest): the bytes are looked at once.
+    int64_t nextStart(int64_t offset, int64_t& nonZero) {
+        nonZero = -1;
+        const int64_t found = nextWhere(offset, limit, [&, at = offset](unsigned char c) mutable {
+            if (c && nonZero < 0) nonZero = at;
+            ++at;
+            return c == 0xFF || c == 'I' || c == 'A' || c == 'T';
+        });
+        if (nonZero < 0) nonZero = found;
+        return found;
+    }
+
+    // The first offset from `offset` on, before `end`, whose byte is not
+    // zero; `end` when none is.
+    int64_t nextNonZero(int64_t offset, int64_t end) {
+        return nextWhere(offset, std::min(end, limit), [](unsigned char c) { return c != 0; });
     }
 
     bool failed() const { return readFailed; }
@@ -254,17 +273,18 @@ private:
     static constexpr size_t BLOCK_BYTES = 1 << 16;
     static constexpr int64_t BACK_BYTES = 1 << 12;
 
-    // The first offset from `offset` on whose byte `matches`; the limit when none does.
+    // The first offset from `offset` on, before `end`, whose byte `matches`
+    // (called for each byte in order); `end` when none does.
     template <typename Match>
-    int64_t nextWhere(int64_t offset, Match matches) {
-        for (; offset < limit; offset = blockStart + int64_t(blockBytes)) {
-            if (!at(offset, 1)) return limit;
+    int64_t nextWhere(int64_t offset, int64_t end, Match&& matches) {
+        for (; offset < end; offset = blockStart + int64_t(blockBytes)) {
+            if (!at(offset, 1)) return end;
             const unsigned char* bytes = block.data() + (offset - blockStart);
-            const unsigned char* blockEnd = block.data() + blockBytes;
+            const unsigned char* blockEnd = block.data() + std::min<int64_t>(int64_t(blockBytes), end - blockStart);
             for (const unsigned char* c = bytes; c < blockEnd; ++c)
                 if (matches(*c)) return offset + (c - bytes);
         }
-        return limit;
+        return end;
     }
 
     std::FILE* file;
@@ -282,8 +302,9 @@ public:
 
     bool run() {
         for (int64_t at = 0; at < end && found.seconds <= maxSeconds;) {
-            const int64_t next = window.nextStart(at);
-            loseBytes(at, next);
+            int64_t nonZero = 0;
+            const int64_t next = window.nextStart(at, nonZero);
+            loseBytes(at, next, nonZero);
             if ((at = next) >= end) break;
             if (const int64_t tag = tagAt(at)) {
                 // A tag inside the audio counts only where no frames start
@@ -366,11 +387,16 @@ private:
         return bytes ? tagBytesAt(bytes, count, end - at) : 0;
     }
 
-    // Counts the bytes from `from` to `to` as lost.
-    void loseBytes(int64_t from, int64_t to) {
+    // Counts the bytes from `from` to `to` as lost; `nonZero`, where the
+    // caller knows it, is the first byte other than zero from `from` on
+    // (-1: not known).
+    void loseBytes(int64_t from, int64_t to, int64_t nonZero = -1) {
         lostBytes += to - from;
+        const bool known = nonZero >= from;
         from = std::max(from, otherBytesFrom);
-        if (to > from) lostOtherBytes += to - std::min(to, window.nextNonZero(from));
+        if (to <= from) return;
+        if (!known || nonZero < from) nonZero = window.nextNonZero(from, to);
+        lostOtherBytes += to - std::min(to, nonZero);
     }
 
     bool headerAt(int64_t at, Header& h) {
@@ -493,7 +519,7 @@ private:
     int64_t goesOnBehind(int64_t frameEnd) {
         if (frameEnd < zerosFrom || frameEnd > zerosTo) {
             zerosFrom = frameEnd;
-            zerosTo = window.nextNonZero(frameEnd);
+            zerosTo = window.nextNonZero(frameEnd, end);
         }
         const int64_t at = zerosTo;
         return at == end || tagAt(at) || framesStartAt(at) ? at : -1;
@@ -556,8 +582,14 @@ private:
             found.runs.back().end = frameEnd;
             // The frame behind, which failed a check or was cut short by the
             // end, is lost alone: its bytes are no junk to the stream's resume.
-            if (refusedEnd >= 0) otherBytesFrom = refusedEnd;
-            return frameEnd;
+            if (refusedEnd >= 0) {
+                otherBytesFrom = refusedEnd;
+                return frameEnd;
+            }
+            // The walk goes on where the stream does: the zero bytes up to
+            // there, lost bytes all the same, are not looked at again.
+            lostBytes = goesOnAt - frameEnd;
+            return goesOnAt;
         }
         // A frame that other bytes follow counts only when they turn out to
         // be a tag; its bytes from the second on are other bytes meanwhile.

@@ -84,9 +84,9 @@ std::shared_ptr<Track> loadTrackOrThrow(const std::string& entry, uint32_t sampl
     }
 
     auto track = std::make_shared<Track>();
-    if (!decodeAudioFile(path, sampleRate, track->samples)) {
+    int problem = 0;
+    if (!decodeAudioFile(path, sampleRate, track->samples, &problem)) {
         // A file that cannot be read says why; one that reads holds no audio the decoder takes.
-        const int problem = fileReadProblem(path);
         if (problem != 0)
             std::fprintf(stderr, "[library] cannot read %s: %s\n", terminalSafe(path).c_str(), std::strerror(problem));
         else

@@ -18,6 +18,7 @@
 #endif
 
 #include <cerrno>
+#include <new>
 
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
@@ -58,6 +59,59 @@ void appendAnsiCEscape(std::string& out, unsigned char byte) {
         out += escape;
     }
 }
+
+// A file read through a stdio stream that notes the reason of its first
+// failed read. Seeks that fail are the reader's to judge (a pipe cannot seek).
+struct NotingFile {
+    int fd;
+    int* problem;
+};
+
+ssize_t readNoting(NotingFile& file, char* into, size_t count) {
+    for (;;) {
+        const ssize_t got = ::read(file.fd, into, count);
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        if (*file.problem == 0) *file.problem = errno;
+        return -1;
+    }
+}
+
+int closeNoting(NotingFile* file) {
+    const int closed = ::close(file->fd);
+    delete file;
+    return closed;
+}
+
+#if defined(__APPLE__)
+std::FILE* openNotingStream(NotingFile* file) {
+    return ::funopen(
+        file,
+        [](void* cookie, char* into, int count) {
+            return int(readNoting(*static_cast<NotingFile*>(cookie), into, size_t(count)));
+        },
+        nullptr,
+        [](void* cookie, fpos_t offset, int whence) {
+            return fpos_t(::lseek(static_cast<NotingFile*>(cookie)->fd, offset, whence));
+        },
+        [](void* cookie) { return closeNoting(static_cast<NotingFile*>(cookie)); });
+}
+#else
+std::FILE* openNotingStream(NotingFile* file) {
+    cookie_io_functions_t io{};
+    io.read = [](void* cookie, char* into, size_t count) {
+        return readNoting(*static_cast<NotingFile*>(cookie), into, count);
+    };
+    io.seek = [](void* cookie, off64_t* offset, int whence) {
+        const off64_t at = ::lseek64(static_cast<NotingFile*>(cookie)->fd, *offset, whence);
+        if (at < 0) return -1;
+        *offset = at;
+        return 0;
+    };
+    io.close = [](void* cookie) { return closeNoting(static_cast<NotingFile*>(cookie)); };
+    return ::fopencookie(file, "r", io);
+}
+#endif
 
 // What a child's standard stream is: a descriptor of this process, or one of these.
 constexpr int INHERIT = -1;  // this process's own
@@ -357,28 +411,20 @@ std::string findOnPath(const std::string& name) {
     return std::string();
 }
 
-int fileReadProblem(const std::string& path) {
-    // Without waiting: a FIFO opens at once, and is not read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int problem = 0;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        problem = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        problem = EISDIR;
-    } else if (S_ISREG(info.st_mode)) {
-        char block[65536];
-        for (;;) {
-            const ssize_t got = ::read(fd, block, sizeof block);
-            if (got > 0) continue;
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) problem = errno;
-            break;
-        }
+std::FILE* openNotingProblems(const std::string& path, int& problem) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (problem == 0) problem = errno;
+        return nullptr;
     }
-    ::close(fd);
-    return problem;
+    NotingFile* file = new (std::nothrow) NotingFile{fd, &problem};
+    std::FILE* stream = file ? openNotingStream(file) : nullptr;
+    if (!stream) {
+        if (problem == 0) problem = ENOMEM;
+        ::close(fd);
+        delete file;
+    }
+    return stream;
 }
 
 int programProblem(const std::string& program) {

@@ -28,10 +28,12 @@ std::filesystem::path temporaryDir();
 // The first regular file named `name` in a folder of PATH, or "" when none.
 std::string findOnPath(const std::string& name);
 
-// Whether the file at `path` can be opened and read to its end: 0, or the
-// system's reason (ENOENT, EACCES, EISDIR, EIO, ...). Only a regular file is
-// read; anything else that opens counts as read.
-int fileReadProblem(const std::string& path);
+// Opens the file at `path` for reading as a stdio stream that notes why
+// reading it failed: the system's reason (ENOENT, EACCES, EISDIR, EIO, ...)
+// for a failed open, or for its first failed read, goes to `problem` unless
+// that holds a reason already. `problem` must outlive the stream. Null when
+// the file cannot be opened.
+std::FILE* openNotingProblems(const std::string& path, int& problem);
 
 // Whether the shell can run `program` as a command: a file that may be
 // executed, looked for on PATH when the name holds no slash. 0, or the

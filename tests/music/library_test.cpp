@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <regex>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -166,12 +168,30 @@ TEST(LoadTrack, DecodesMp3) {
     expectTone(*track, 12000, 36000, 0.02);
 }
 
+// Bytes this process has read so far; -1 where the system does not say.
+long long bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
 // A file that holds no audio the game takes cannot be decoded; one that
 // cannot be read (gone since it was listed, a folder named like a song, a
-// file this user may not read) says the system's reason.
+// file this user may not read, one whose read fails) says the system's
+// reason, from the decoder's own open and read. Either is read
+// about once to tell: 64 MB of zeros named like a song are not read whole
+// again to find why they did not decode.
 TEST(LoadTrack, FilesThatGiveNoTrackSayWhy) {
     TempFolder tmp;
     writeTextFile(tmp / "text.mp3", "this is not audio at all, only some words in a file\n");
+    writeTextFile(tmp / "zeros.wav", "");
+    fs::resize_file(tmp / "zeros.wav", 64 << 20);
+    // This process's memory, whose first page is mapped by nobody: a read
+    // there fails with EIO.
+    fs::create_symlink("/proc/self/mem", tmp / "memory.wav");
     // A format libsndfile knows but the game does not take.
     ASSERT_TRUE(writeSoundFile(tmp / "aiff.wav", tone(4800, 48000), 2, 48000, SF_FORMAT_AIFF | SF_FORMAT_PCM_16));
     fs::create_directory(tmp / "folder.mp3");
@@ -180,15 +200,23 @@ TEST(LoadTrack, FilesThatGiveNoTrackSayWhy) {
     const struct {
         const char* name;
         int error;  // the system's reason, 0 for a file that reads
-    } cases[] = {{"text.mp3", 0}, {"aiff.wav", 0}, {"missing.flac", ENOENT}, {"folder.mp3", EISDIR}, {"locked.wav", EACCES}};
+    } cases[] = {{"text.mp3", 0},        {"aiff.wav", 0},       {"zeros.wav", 0},     {"missing.flac", ENOENT},
+                 {"folder.mp3", EISDIR}, {"locked.wav", EACCES}, {"memory.wav", EIO}};
     for (const auto& c : cases) {
         // Root reads any file.
         if (c.error == EACCES && geteuid() == 0) continue;
         const std::string path = (tmp / c.name).string();
         testing::internal::CaptureStderr();
+        const long long before = bytesReadSoFar();
         auto track = loadTrack(path, 48000);
+        const long long read = bytesReadSoFar() - before;
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(track) << c.name;
+        std::error_code none;
+        const auto size = fs::is_regular_file(path, none) ? fs::file_size(path) : 0;
+        if (before >= 0) {
+            EXPECT_LE(read, (long long)(size + size / 4 + (1 << 20))) << c.name;
+        }
         EXPECT_EQ(err, c.error == 0 ? "[library] cannot decode " + path + "\n"
                                     : "[library] cannot read " + path + ": " + std::strerror(c.error) + "\n");
     }
