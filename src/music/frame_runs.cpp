@@ -244,9 +244,7 @@ public:
 
     // The first offset from `offset` on whose byte may start a frame header
     // (0xFF) or a tag ('I', 'A', 'T'); the limit when none does.
-    int64_t nextStart(int64_t offset) {
-        return nextWhere(offset, limit, [](unsigned char c) { return c == 0xFF || c == 'I' || c == 'A' || c == 'T'; });
-    }
+    int64_t nextStart(int64_t offset) { return nextWhere(offset, limit, startsSomething); }
 
     // The same, and in `nonZero` the first offset from `offset` on whose byte
     // is not zero (the one returned at the latest): the bytes are looked at once.
@@ -255,7 +253,7 @@ public:
         const int64_t found = nextWhere(offset, limit, [&, at = offset](unsigned char c) mutable {
             if (c && nonZero < 0) nonZero = at;
             ++at;
-            return c == 0xFF || c == 'I' || c == 'A' || c == 'T';
+            return startsSomething(c);
         });
         if (nonZero < 0) nonZero = found;
         return found;
@@ -272,6 +270,8 @@ public:
 private:
     static constexpr size_t BLOCK_BYTES = 1 << 16;
     static constexpr int64_t BACK_BYTES = 1 << 12;
+
+    static bool startsSomething(unsigned char c) { return c == 0xFF || c == 'I' || c == 'A' || c == 'T'; }
 
     // The first offset from `offset` on, before `end`, whose byte `matches`
     // (called for each byte in order); `end` when none does.
@@ -392,10 +392,10 @@ private:
     // (-1: not known).
     void loseBytes(int64_t from, int64_t to, int64_t nonZero = -1) {
         lostBytes += to - from;
-        const bool known = nonZero >= from;
         from = std::max(from, otherBytesFrom);
         if (to <= from) return;
-        if (!known || nonZero < from) nonZero = window.nextNonZero(from, to);
+        // Zero bytes up to `nonZero` are zero bytes from any later `from` too.
+        if (nonZero < from) nonZero = window.nextNonZero(from, to);
         lostOtherBytes += to - std::min(to, nonZero);
     }
 

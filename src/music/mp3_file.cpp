@@ -35,10 +35,6 @@ void Mp3File::FileCloser::operator()(FILE* file) const { std::fclose(file); }
 
 void Mp3File::HandleDeleter::operator()(mpg123_handle_struct* handle) const { mpg123_delete(handle); }
 
-bool Mp3File::open(const std::string& path, double maxSeconds) {
-    return open(std::fopen(path.c_str(), "rbe"), maxSeconds);
-}
-
 bool Mp3File::open(std::FILE* stream, double maxSeconds) {
     file.reset(stream);
     // The library (1.27 and later) needs no set-up of its own before a handle.

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <string>
 
 #include "music/frame_runs.h"
 
@@ -23,15 +22,13 @@ public:
     Mp3File(const Mp3File&) = delete;
     Mp3File& operator=(const Mp3File&) = delete;
 
-    // Opens `path` when it holds a run of MPEG audio frames; false otherwise,
-    // when reading it fails, and when its frames hold more than `maxSeconds`
-    // of sound (found before the walk over them ends, so frames without end
-    // cost no more than that).
+    // Opens `stream` (one that can seek, read from its start) when it holds a
+    // run of MPEG audio frames; false otherwise, when reading it fails, and
+    // when its frames hold more than `maxSeconds` of sound (found before the
+    // walk over them ends, so frames without end cost no more than that). The
+    // Mp3File closes the stream (also when it is null or refused).
     // The library prints nothing of its own: refusing a file is the caller's
     // to report.
-    bool open(const std::string& path, double maxSeconds = std::numeric_limits<double>::infinity());
-    // The same for a stream that can seek, read from its start; the Mp3File
-    // closes it (also when it is null or refused).
     bool open(std::FILE* stream, double maxSeconds = std::numeric_limits<double>::infinity());
 
     // The rate and channel count of the part being read: at opening, the
