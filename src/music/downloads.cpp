@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -138,22 +139,40 @@ bool sameId(const std::string& entry, const std::string& id) {
     return videoEntryId(entry) == id;
 }
 
-} // namespace
+// The yt-dlp program, and whether ORVALIS_YTDLP named it: "" when none is found.
+struct YtDlpProgram {
+    std::string path;
+    bool named = false;
+};
 
-std::string findYtDlp() {
-    std::string program;
+YtDlpProgram findYtDlpProgram() {
     const char* named = std::getenv("ORVALIS_YTDLP");
-    if (named && *named && fileExists(named)) program = named;
-    if (program.empty()) program = findOnPath("yt-dlp");
+    if (named && *named && fileExists(named)) return {named, true};
+    std::string program = findOnPath("yt-dlp");
     if (program.empty()) {
         const fs::path local = homeDir() / ".local" / "bin" / "yt-dlp";
         if (fileExists(local)) program = local.string();
     }
+    return {program, false};
+}
+
+} // namespace
+
+std::string findYtDlp() {
+    const std::string program = findYtDlpProgram().path;
     if (program.empty()) return std::string();
 
     std::string prefix = shellQuote(program);
     if (findOnPath("deno").empty() && !findOnPath("node").empty()) prefix += " --js-runtimes node";
     return prefix;
+}
+
+std::string ytDlpRunProblem() {
+    const YtDlpProgram program = findYtDlpProgram();
+    const int problem = program.path.empty() ? 0 : programProblem(program.path);
+    if (problem == 0) return std::string();
+    return "[youtube] cannot run " + terminalSafe(program.path) + (program.named ? " (ORVALIS_YTDLP)" : "") + ": " +
+           std::strerror(problem) + "\n";
 }
 
 bool downloadAudio(const std::string& id, const std::string& title) {
@@ -166,7 +185,10 @@ bool downloadAudio(const std::string& id, const std::string& title) {
 
     const fs::path root = cacheRoot();
     bool done = false;
-    {
+    const std::string cannotRun = ytDlpRunProblem();
+    if (!cannotRun.empty()) {
+        std::fputs(cannotRun.c_str(), stderr);
+    } else {
         ScratchFolder scratch(root);
         if (!scratch.folder.empty()) {
             std::string command = ytdlp +

@@ -13,6 +13,11 @@
 // node is on the search path and deno is not; "" when yt-dlp is not found.
 std::string findYtDlp();
 
+// Why the yt-dlp that findYtDlp finds cannot be run, as the line to write on
+// standard error: "[youtube] cannot run PATH (ORVALIS_YTDLP): REASON" (the
+// variable named when the path came from it); "" when it can, or none is found.
+std::string ytDlpRunProblem();
+
 // Runs yt-dlp to make cacheRoot()/id.mp3 for a valid id; true when it did. The
 // download goes to a fresh folder first (".download-XXXXXX", locked while in
 // use), so a partial file never has the final name. None starts once the

@@ -261,6 +261,10 @@ std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bo
                          terminalSafe(address).c_str());
         return {};
     }
+    if (const std::string why = ytDlpRunProblem(); !why.empty()) {
+        if (!quiet) std::fputs(why.c_str(), stderr);
+        return {};
+    }
     const std::string command = ytdlp + " --flat-playlist --yes-playlist --no-warnings --print " +
                                 shellQuote("%(id)s\t%(title)s") + " " + shellQuote(address);
     if (!quiet) std::printf("[youtube] listing %s ...\n", terminalSafe(address).c_str());

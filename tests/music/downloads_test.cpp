@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "hostile_title.h"
@@ -263,6 +264,40 @@ TEST(DownloadAudio, RefusesWithoutRunningAnything) {
     EXPECT_FALSE(downloadAudio("abc", "T"));
     quiet.end();
     EXPECT_EQ(quiet.out + quiet.err, "");  // the listing has told the user already
+}
+
+// ORVALIS_YTDLP naming what cannot be run (a folder, a file without leave to
+// run it) says why, as ORVALIS_FFMPEG does, when a listing or a download
+// needs yt-dlp; nothing runs, and the search path's yt-dlp is not taken.
+TEST(DownloadAudio, AYtDlpThatCannotRunSaysWhy) {
+    const std::string address = "https://www.youtube.com/playlist?list=PL1";
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a file that may not be run");
+        VideoSiteSandbox sandbox;
+        const fs::path named = sandbox.root() / "named";
+        if (folder) {
+            fs::create_directories(named);
+        } else {
+            writeTextFile(named, "#!/bin/sh\n");
+            fs::permissions(named, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        sandbox.env.set("ORVALIS_YTDLP", named.string());
+        const std::string why = "[youtube] cannot run " + named.string() + " (ORVALIS_YTDLP): " +
+                                std::strerror(folder ? EISDIR : EACCES) + "\n";
+        Quiet listing;
+        bool listed = true;
+        EXPECT_TRUE(listPlaylist(address, false, listed).empty());
+        listing.end();
+        EXPECT_FALSE(listed);
+        EXPECT_EQ(listing.out, "");
+        EXPECT_EQ(listing.err, why);
+        Quiet download;
+        EXPECT_FALSE(downloadAudio("abc", "A Title"));
+        download.end();
+        EXPECT_EQ(download.err, why + "[youtube] could not download A Title (abc)\n");
+        EXPECT_TRUE(sandbox.calls().empty());
+        EXPECT_TRUE(cacheContent().empty());
+    }
 }
 
 TEST(EnsureDownloaded, DownloadsOnceThenFindsTheFile) {
