@@ -37,7 +37,9 @@ int App::startUp() {
                   static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
     const bool interactive = options.interactive();
-    // A capture that could not write its output fails before it renders.
+    // A capture that could not write its output (a clip's name in a format
+    // that cannot hold it, too) fails before it renders.
+    if (options.clipMode() && !clipFormatKnown(options.clipPath)) return 1;
     if (!captureOutputsWritable(options)) return 1;
     if (options.clipMode()) {
         clipEncoderPath = findClipEncoder();

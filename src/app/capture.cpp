@@ -1,12 +1,10 @@
 #include "app/capture.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,10 +64,34 @@ std::string lowercaseExtension(const std::string& name) {
     return extension;
 }
 
-// Whether a clip of this extension is an MP4 or QuickTime file, whose index
-// ffmpeg writes last, going back to the start for it.
-bool indexAtEnd(const std::string& extension) {
-    return extension == ".mp4" || extension == ".m4v" || extension == ".mov";
+// A container a clip (H.264 video, AAC sound) is written in, by the name's
+// extension: ffmpeg's name for it, and whether it is an MP4 or QuickTime file,
+// whose index ffmpeg writes last, going back to the start for it.
+struct ClipFormat {
+    const char* extension;
+    const char* muxer;
+    bool indexAtEnd;
+};
+
+// The first is also the format of a name without an extension.
+constexpr ClipFormat CLIP_FORMATS[] = {
+    {".mp4", "mp4", true},  {".m4v", "mp4", true},  {".mov", "mov", true},   {".mkv", "matroska", false},
+    {".avi", "avi", false}, {".flv", "flv", false}, {".ts", "mpegts", false},
+};
+
+// The format of a clip named `name`; null for an extension no clip is written in.
+const ClipFormat* clipFormatOf(const std::string& name) {
+    const std::string extension = lowercaseExtension(name);
+    if (extension.empty()) return &CLIP_FORMATS[0];
+    for (const ClipFormat& format : CLIP_FORMATS)
+        if (extension == format.extension) return &format;
+    return nullptr;
+}
+
+// The format of a name the start-up check let through (clipFormatKnown).
+const ClipFormat& acceptedClipFormat(const std::string& name) {
+    const ClipFormat* format = clipFormatOf(name);
+    return format != nullptr ? *format : CLIP_FORMATS[0];
 }
 
 } // namespace
@@ -88,19 +110,25 @@ std::string clipCommand(const std::string& encoder, int width, int height, doubl
 }
 
 std::string clipOutputOptions(const std::string& asked, const std::string& written, bool seekable) {
-    std::string extension = lowercaseExtension(asked);
+    const ClipFormat& format = acceptedClipFormat(asked);
     const std::string writtenExtension = lowercaseExtension(written);
     std::string options;
     // ffmpeg tells the format from the written name only where it ends as the asked one does.
-    if (writtenExtension.empty() || writtenExtension != extension) {
-        if (extension != ".mov" && extension != ".mkv" && extension != ".webm") extension = ".mp4";
-        options = extension == ".mov"   ? "-f mov "
-                  : extension == ".mkv" ? "-f matroska "
-                  : extension == ".webm" ? "-f webm "
-                                         : "-f mp4 ";
-    }
-    if (!seekable && indexAtEnd(extension)) options += "-movflags +frag_keyframe+empty_moov ";
+    if (writtenExtension.empty() || writtenExtension != lowercaseExtension(asked))
+        options = std::string("-f ") + format.muxer + " ";
+    if (!seekable && format.indexAtEnd) options += "-movflags +frag_keyframe+empty_moov ";
     return options;
+}
+
+bool clipFormatKnown(const std::string& name) {
+    if (clipFormatOf(name) != nullptr) return true;
+    std::string extensions;
+    const size_t count = std::size(CLIP_FORMATS);
+    for (size_t k = 0; k < count; ++k)
+        extensions += std::string(k == 0 ? "" : k + 1 < count ? ", " : " or ") + CLIP_FORMATS[k].extension;
+    std::fprintf(stderr, "[clip] cannot write %s: a clip (H.264 video, AAC sound) is written as %s, or as MP4 "
+                 "under a name without an extension\n", terminalSafe(name).c_str(), extensions.c_str());
+    return false;
 }
 
 bool isCompleteMp4(const std::string& path) {
@@ -459,7 +487,7 @@ namespace {
 // ffmpeg can end with status 0 having written a broken file (on a full disk):
 // an MP4 or QuickTime clip must hold its index box; other containers a byte.
 bool clipIsWhole(const std::string& written, const std::string& asked) {
-    if (indexAtEnd(lowercaseExtension(asked))) return isCompleteMp4(written);
+    if (acceptedClipFormat(asked).indexAtEnd) return isCompleteMp4(written);
     std::error_code ec;
     return std::filesystem::file_size(written, ec) > 0 && !ec;
 }
@@ -471,24 +499,23 @@ void App::finishClip(bool cutShort) {
     // The clip takes its place and is reported whole before a hard stop
     // ends the run: its report would otherwise say that nothing was recorded.
     const HardStopHold hold;
-    // A stop signal that ended the encoder reached it as it started, while it
-    // was still in this program's process group: the signal is this run's stop
-    // request too, and nothing was recorded.
-    const bool encoderStopped = WIFSIGNALED(status) && isStopSignal(WTERMSIG(status));
-    if (encoderStopped) requestStop(WTERMSIG(status));
+    // A pipe's reader that left took part of the clip at most, though ffmpeg
+    // may end with 0 when only its last writes failed.
+    const bool readerLeft = pipeReaderGone(clipFile.fd);
     // What ffmpeg wrote is checked when it is a regular file; a device or a
     // pipe cannot be looked at again.
-    const bool whole = status == 0 && (!clipFile.regular || clipIsWhole(writtenName(clipFile), clipFile.target));
+    const bool whole =
+        status == 0 && !readerLeft && (!clipFile.regular || clipIsWhole(writtenName(clipFile), clipFile.target));
     const bool wrote = finishFileReplacement(clipFile, whole);
     const int error = errno;
     clearStopCleanup();
     clearHardStopReport();
-    // Nothing was recorded: the stop's report at shut-down says so.
-    if (encoderStopped) return;
     captureFinished = true;
-    // ffmpeg says why it failed, but not when a signal ended it.
+    // ffmpeg says why it failed, but not when a signal ended it: one sent to
+    // it alone, as a stop reaches this program only.
     const std::string killed = signalEnding(status);
     if (!killed.empty()) std::fprintf(stderr, "[clip] the encoder was %s\n", killed.c_str());
+    if (readerLeft) sayNotWritten("[clip]", options.clipPath, "", EPIPE);
     const std::string path = terminalSafe(options.clipPath);
     // A whole clip that could not take the name's place (a full disk, for
     // one copied into a file in a read-only folder) says why.

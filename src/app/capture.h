@@ -17,6 +17,12 @@
 std::string clipCommand(const std::string& encoder, int width, int height, double audioStart, double length,
                         const std::string& song, const std::string& out, const std::string& outputOptions = "");
 
+// Whether a clip can be written under `name`: its extension, in any letter
+// case, names a container that holds H.264 video with AAC sound (.mp4, .m4v,
+// .mov, .mkv, .avi, .flv, .ts), or it has none (an MP4). Otherwise false, with
+// a line on standard error naming the ones that work.
+bool clipFormatKnown(const std::string& name);
+
 // What ffmpeg cannot tell from the name it writes: the format, taken from the
 // name the clip was asked for (MP4 when that has none either) when the written
 // name does not end as it does (/dev/stdout is written through

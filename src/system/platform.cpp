@@ -8,6 +8,7 @@
 #include "system/stop_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -163,6 +164,25 @@ void ignoreTerminalStopsInChild() {
     ::sigaction(SIGTTIN, &ignore, nullptr);
 }
 
+// A signal that reached the child while it was still in this program's group
+// (a Ctrl-C, a hang-up or a kill of the group as the command started) reached
+// this program too, which decides what ends its commands: the child drops it,
+// so that only a signal sent to the command itself can end it. Nobody else
+// knows the child's id yet; setting a pending signal to be ignored discards it.
+void dropSignalsFromProgramGroup() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (::sigpending(&pending) != 0) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction previous {};
+        if (sigismember(&pending, signal) != 1 || ::sigaction(signal, &ignore, &previous) != 0) continue;
+        ::sigaction(signal, &previous, nullptr);
+    }
+}
+
 // The child's standard streams as `streams` says; false when one failed.
 bool setStreamsInChild(const int (&streams)[3]) {
     for (int target = 0; target < 3; ++target) {
@@ -286,8 +306,7 @@ bool stepOutOfOwnGroup() {
     defaultSignalsInChild();
     ignoreTerminalStopsInChild();
     if (::setpgid(0, 0) != 0 || !setStreamsInChild(streams)) ::_exit(127);
-    // A signal to this program's group that came before the child had its own
-    // ends it now, as it would end a command started there.
+    dropSignalsFromProgramGroup();
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -553,6 +572,14 @@ int closeProcess(WritingProcess& process) {
     const int status = closeAndWait(process.input, process.group, process.slot);
     process.slot = -1;
     return status;
+}
+
+bool pipeReaderGone(int fd) {
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return false;
+    // Linux marks a pipe without readers as an error, BSD and macOS as hung up.
+    pollfd state{fd, POLLOUT, 0};
+    return ::poll(&state, 1, 0) == 1 && (state.revents & (POLLERR | POLLHUP)) != 0;
 }
 
 HeldPipeSignal::HeldPipeSignal() {

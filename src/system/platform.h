@@ -52,11 +52,14 @@ std::string shellQuoteToPrint(const std::string& text);
 
 // Every command below runs through /bin/sh in a process group of its own, so
 // that a Ctrl-C at the terminal reaches this program alone, which decides what
-// ends them; each starts with no signal blocked and SIGPIPE at its default
-// whatever they are here, and inherits no descriptor made close-on-exec. The
-// group never outlives its command: what the command left running in it (a
-// program started in the background) is ended as the command ends, so that a
-// pipe from the command ends with it too. On Linux the group never outlives
+// ends them: one that reached a command as it started, while it was still in
+// this program's group, is dropped there. So a command that a signal ended was
+// sent it alone (a user's kill, the OOM killer, a crash). Each starts with no
+// signal blocked and SIGPIPE at its default whatever they are here, and
+// inherits no descriptor made close-on-exec. The group never outlives its
+// command: what the command left running in it (a program started in the
+// background) is ended as the command ends, so that a pipe from the command
+// ends with it too. On Linux the group never outlives
 // this program either, whatever ends it (SIGKILL too): its leader, a small
 // child of this program that starts the command and ends with its status, then
 // ends the group. The thread that starts a command must be the one that waits
@@ -116,6 +119,10 @@ WritingProcess writeProcess(const std::string& command);
 // Closes the pipe to a command from writeProcess, waits for it and returns
 // its raw status (-1 when it never started).
 int closeProcess(WritingProcess& process);
+
+// True when `fd` writes into a pipe or FIFO that no reader holds any longer:
+// what is written there is lost (EPIPE).
+bool pipeReaderGone(int fd);
 
 // While one lives, SIGPIPE is held back in this thread, so that a write to a
 // command from writeProcess that has ended fails with EPIPE and does nothing

@@ -13,8 +13,7 @@
 
 namespace {
 
-// The signals that ask to stop; SIGPIPE and SIGQUIT are caught too.
-constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that ask to stop (SIGINT, SIGTERM, SIGHUP, SIGPIPE) and SIGQUIT.
 constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 // The same signal again this soon after the first request is a copy of it.
 constexpr long long COPY_WINDOW_NS = 500'000'000;
@@ -176,12 +175,6 @@ void requestStop(int signal) {
     ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
     recordFirstRequest(signal, monotonicNanoseconds());
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
-bool isStopSignal(int signal) {
-    for (const int stop : STOP_SIGNALS)
-        if (signal == stop) return true;
-    return false;
 }
 
 void endByStopSignal() {

@@ -36,14 +36,9 @@ bool stopRequested();
 // after its reader had left.
 bool outputClosed();
 
-// Takes `signal` as the stop request when none came yet, as the handler would:
-// for a stop signal known to have reached this process's group (it ended a
-// child that was still in the group).
+// Takes `signal` as the stop request when none came yet, as the handler would
+// when it caught it.
 void requestStop(int signal);
-
-// True for SIGINT, SIGTERM and SIGHUP: the requests a terminal or a script
-// sends, which may reach a child still in this program's group.
-bool isStopSignal(int signal);
 
 // Ends the process by the first request's signal: its default action
 // restored, then raised. Call it after the clean-up, with output flushed.

@@ -335,24 +335,62 @@ TEST(CaptureProgram, ClipFailures) {
               (std::vector<std::string>{"broken.mp4", "crashes", "leaves-a-broken-file", "linked"}));
 }
 
-// The encoder killed from outside while it records (a user's kill, the OOM
-// killer): the run names the signal and fails the clip, leaving no file.
+// The encoder killed alone while it records (a user's kill, the OOM killer,
+// a hang-up of the encoder only): the run names the signal, fails the clip
+// with 1 and leaves no file. A stop signal among them is the encoder's, not
+// the run's: the run got none. Killed are the real ffmpeg, and a wrapper that
+// starts it as its child (no exec), which a signal ends before its child.
 TEST(CaptureProgram, AnEncoderKilledFromOutsideIsNamed) {
     TempFolder out;
-    const fs::path song = out / "long.wav", clip = out / "clip.mp4";
+    const fs::path song = out / "long.wav";
     writeTestSong(song, 60.0);
-    RunningProgram run("exec env " + RUN + "--clip-before 1 --clip-after 60 " + SIZE + SCENE + song.string() +
-                       " --clip " + clip.string());
-    std::vector<pid_t> encoder;
-    ASSERT_TRUE(waitUntil([&] { return !(encoder = descendantsNamed(run.id(), "ffmpeg")).empty(); }, PATIENCE,
-                          run.id()))
-        << run.err();
-    ASSERT_EQ(encoder.size(), 1u);
-    ASSERT_EQ(::kill(encoder[0], SIGKILL), 0);
-    EXPECT_EQ(run.waitForExit(PATIENCE), 1) << run.err();
-    EXPECT_NE(run.err().find("[clip] the encoder was killed by SIGKILL\n"), std::string::npos) << run.err();
-    EXPECT_EQ(linesStarting(run.out(), "[clip] FAILED " + clip.string() + " (").size(), 1u) << run.out();
-    EXPECT_EQ(fileNamesIn(out.path()), std::vector<std::string>{"long.wav"});
+    const std::string wrapper = "#!/bin/sh\necho $$ > \"$0.pid\"\n/usr/bin/ffmpeg \"$@\"\n";
+    const struct {
+        const char* name;
+        int signal;
+        bool wrapped;  // the wrapper is killed, not ffmpeg
+    } cases[] = {{"SIGKILL", SIGKILL, false}, {"SIGHUP", SIGHUP, false}, {"SIGTERM", SIGTERM, true}};
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (const auto& c : cases) {
+        const fs::path folder = out / c.name;
+        fs::create_directories(folder);
+        std::string encoder;
+        if (c.wrapped) {
+            writeTextFile(folder / "wrapper", wrapper);
+            fs::permissions(folder / "wrapper", fs::perms::owner_all);
+            encoder = "ORVALIS_FFMPEG=" + (folder / "wrapper").string() + " ";
+        }
+        runs.push_back(std::make_unique<RunningProgram>("exec env " + encoder + RUN +
+                                                        "--clip-before 1 --clip-after 60 " + SIZE + SCENE +
+                                                        song.string() + " --clip " + (folder / "clip.mp4").string()));
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const auto& c = cases[k];
+        RunningProgram& run = *runs[k];
+        const fs::path folder = out / c.name;
+        std::vector<pid_t> encoder;
+        ASSERT_TRUE(waitUntil([&] { return !(encoder = descendantsNamed(run.id(), "ffmpeg")).empty(); }, PATIENCE,
+                              run.id()))
+            << c.name << "\n" << run.err();
+        ASSERT_EQ(encoder.size(), 1u) << c.name;
+        const pid_t killed = c.wrapped ? std::stoi(readFile(folder / "wrapper.pid")) : encoder[0];
+        ASSERT_EQ(::kill(killed, c.signal), 0) << c.name;
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const auto& c = cases[k];
+        RunningProgram& run = *runs[k];
+        const fs::path folder = out / c.name;
+        EXPECT_EQ(run.waitForExit(PATIENCE), 1) << c.name << "\n" << run.err();
+        EXPECT_EQ(run.endingSignal(), 0) << c.name;
+        EXPECT_NE(run.err().find("[clip] the encoder was killed by " + std::string(c.name) + "\n"), std::string::npos)
+            << c.name << "\n" << run.err();
+        EXPECT_EQ(run.err().find("stopped"), std::string::npos) << c.name << "\n" << run.err();
+        EXPECT_EQ(linesStarting(run.out(), "[clip] FAILED " + (folder / "clip.mp4").string() + " (").size(), 1u)
+            << c.name << "\n" << run.out();
+        const std::vector<std::string> left =
+            c.wrapped ? std::vector<std::string>{"wrapper", "wrapper.pid"} : std::vector<std::string>{};
+        EXPECT_EQ(fileNamesIn(folder), left) << c.name;
+    }
 }
 
 // True while `signal`, sent to the process `pid`, waits to be taken.
@@ -693,15 +731,17 @@ TEST(CaptureProgram, RunsThatCannotCapture) {
         << err;
 }
 
-// A capture whose output cannot be written, or whose clip has no encoder to
-// run (none on the search path, or ORVALIS_FFMPEG naming a file that cannot
-// be run), fails at start, before it loads a song or draws a frame, with the
-// reason in the words of the failed write's line: a missing folder (the name printed with what would act on a terminal
-// as '?'), a file where the folder should be, a missing folder of a review
-// shot, a planted link that the writer would refuse, a descriptor open for
-// reading (/dev/fd/3 with 3<file); a clip written in place
-// (an old clip that may be written in a read-only folder, by an ordinary
-// user) whose temporary folder is missing or read-only, named in the line.
+// A capture whose output cannot be written, whose clip has no encoder to run
+// (none on the search path, or ORVALIS_FFMPEG naming a file that cannot be
+// run), or whose clip name says a format that cannot hold the clip (.webm,
+// .gif, .mp3), fails at start, before it loads a song or draws a frame, with
+// the reason in the words of the failed write's line: a missing folder (the
+// name printed with what would act on a terminal as '?'), a file where the
+// folder should be, a missing folder of a review shot, a planted link that the
+// writer would refuse, a descriptor open for reading (/dev/fd/3 with 3<file);
+// a clip written in place (an old clip that may be written in a read-only
+// folder, by an ordinary user) whose temporary folder is missing or
+// read-only, named in the line.
 TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
     TempFolder out;
     writeTextFile(out / "a-file", "");
@@ -730,6 +770,13 @@ TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
                          "[shot] could not write " + (out / "shared/r.png").string() + ": Permission denied\n"});
     }
     const std::string clip = " --clip " + (out / "c.mp4").string();
+    // A name whose format cannot hold H.264 video with AAC sound, before any other check.
+    for (const char* name : {"clip.webm", "clip.GIF", "clips/clip.mp3"})
+        cases.push_back({"--clip " + (out / name).string(),
+                         "[clip] cannot write " + (out / name).string() +
+                             ": a clip (H.264 video, AAC sound) is written as .mp4, .m4v, .mov, .mkv, .avi, .flv or "
+                             ".ts, or as MP4 under a name without an extension\n",
+                         "env -u ORVALIS_FFMPEG PATH=/nonexistent "});
     cases.push_back({clip, "[clip] ffmpeg not found\n", "env -u ORVALIS_FFMPEG PATH=/nonexistent "});
     for (const auto& [encoder, error] : {std::pair{(out / "a-file").string(), EACCES},
                                          std::pair{(out / "none/ffmpeg").string(), ENOENT},
@@ -860,11 +907,6 @@ TEST(CaptureProgram, AStopEndsTheWaitForAFifosReader) {
     EXPECT_TRUE(fs::is_fifo(review) && fs::is_fifo(clip) && fs::is_fifo(read));
 }
 
-// A shot's reader that leaves early (`head -c 10 s00.png` on a FIFO there)
-// fails that shot alone: the run says so, as of any shot it could not write,
-// takes the next one and ends with 1; it is no closed standard output, which
-// would stop the run. The reader here is this test: it lets the pipe hold one
-// page, so that the picture is still being written when it leaves.
 // A stop that comes during the run's start-up, before any song is looked for
 // (here while the sound device, a FIFO for SDL's disk driver, waits for its
 // reader), finds no songs and says what it stopped: not the finding of songs.
@@ -886,6 +928,11 @@ TEST(CaptureProgram, AStopBeforeTheSongsAreLookedFor) {
     EXPECT_FALSE(fs::exists(shot));
 }
 
+// A shot's reader that leaves early (`head -c 10 s00.png` on a FIFO there)
+// fails that shot alone: the run says so, as of any shot it could not write,
+// takes the next one and ends with 1; it is no closed standard output, which
+// would stop the run. The reader here is this test: it lets the pipe hold one
+// page, so that the picture is still being written when it leaves.
 TEST(CaptureProgram, AShotsReaderThatLeavesFailsThatShotAlone) {
     TempFolder out;
     const fs::path fifo = out / "s00.png", next = out / "s01.png";
@@ -913,6 +960,39 @@ TEST(CaptureProgram, AShotsReaderThatLeavesFailsThatShotAlone) {
     // More than the pipe held: the reader left while the picture was written.
     EXPECT_GT(fs::file_size(next), 4096u);
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A clip's reader that leaves early (`--clip /dev/stdout | head -c 1000`)
+// fails the clip, although ffmpeg, whose last writes alone failed, may end
+// with 0: the run says that it could not write the clip and ends with 1. The
+// reader here is this test, on a FIFO that the run's standard output opens: it
+// lets the pipe hold one page, takes 1,000 bytes and leaves.
+TEST(CaptureProgram, AClipsReaderThatLeavesFailsTheClip) {
+    TempFolder out;
+    const fs::path fifo = out / "reader";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+    RunningProgram run("exec env " + RUN + "--clip-before 1 --clip-after 2 " + SIZE + SCENE +
+                       songs().clicks.string() + " --clip /dev/stdout > " + fifo.string());
+    size_t taken = 0;
+    char bytes[1000];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(PATIENCE);
+    while (taken < sizeof bytes && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{reader, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) continue;
+        const ssize_t got = ::read(reader, bytes + taken, sizeof bytes - taken);
+        if (got > 0) taken += static_cast<size_t>(got);
+    }
+    ::close(reader);
+    EXPECT_EQ(taken, sizeof bytes) << run.err();
+    EXPECT_EQ(run.waitForExit(PATIENCE), 1) << run.err();
+    EXPECT_EQ(run.endingSignal(), 0);
+    EXPECT_EQ(countOf(run.err(), "[clip] could not write /dev/stdout: " + std::string(std::strerror(EPIPE)) + "\n"), 1)
+        << run.err();
+    EXPECT_EQ(countOf(run.err(), "[clip] FAILED /dev/stdout ("), 1) << run.err();
+    EXPECT_EQ(run.err().find("stopped"), std::string::npos) << run.err();
 }
 
 // A stop while a clip recorded to its end is finished (its encoder, given
@@ -1118,8 +1198,10 @@ TEST(CaptureProgram, AnOutputOnStandardOutputIsAlone) {
     };
     std::vector<std::unique_ptr<RunningProgram>> runs;
     for (const auto& c : cases)
+        // The run's own status, not the reader's.
         runs.push_back(std::make_unique<RunningProgram>(
-            RUN + SIZE + SCENE + c.option + " " + c.name + " " + c.song.string() +
+            (c.pipe.empty() ? "" : "set -o pipefail; ") + RUN + SIZE + SCENE + c.option + " " + c.name + " " +
+            c.song.string() +
             (c.redirect.empty() ? "" : " > " + c.redirect) + (c.pipe.empty() ? "" : " | cat > " + c.pipe)));
     for (size_t k = 0; k < runs.size(); ++k) {
         const auto& c = cases[k];

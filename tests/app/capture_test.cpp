@@ -110,12 +110,24 @@ TEST(ClipCommand, OutputOptions) {
         {"/dev/stdout", "/proc/12/fd/1", false, "-f mp4 " + fragmented},
         {"linked.mov", "/proc/12/fd/1", false, "-f mov " + fragmented},
         {"linked.mkv", "/proc/12/fd/1", false, "-f matroska "},
-        {"linked.webm", "/dev/pts/3", true, "-f webm "},
+        {"linked.TS", "/dev/pts/3", false, "-f mpegts "},
+        {"linked.m4v", "/proc/12/fd/1", false, "-f mp4 " + fragmented},
+        {"linked.flv", "/proc/12/fd/1", true, "-f flv "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(clipOutputOptions(c.asked, c.written, c.seekable), c.options) << c.asked << " " << c.written;
     EXPECT_TRUE(clipCommand("ffmpeg", 64, 36, 0.0, 1.0, "s.wav", "/proc/12/fd/1", "-f mp4 ")
                     .ends_with(" -shortest -f mp4 'file:/proc/12/fd/1'"));
+}
+
+// The names a clip can be written under: the extensions of the containers
+// that hold H.264 video with AAC sound, in any letter case, and none (an MP4).
+TEST(ClipCommand, NamesAClipCanBeWrittenUnder) {
+    for (const char* name : {"clip.mp4", "clip.M4V", "a/clip.mov", "clip.mkv", "clip.avi", "clip.flv", "clip.ts",
+                             "/dev/stdout", "clip", "clips.d/clip", ".mp4"})
+        EXPECT_TRUE(clipFormatKnown(name)) << name;
+    for (const char* name : {"clip.webm", "clip.gif", "clip.mp3", "clip.png", "clip.mp4.part", "clip."})
+        EXPECT_FALSE(clipFormatKnown(name)) << name;
 }
 
 // A top-level MP4 box: 32-bit big-endian size, type, then `body` bytes; a

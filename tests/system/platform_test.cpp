@@ -462,28 +462,43 @@ void onNamespaceDeadline(int) {
     std::_Exit(0);
 }
 
-// A Ctrl-Z that reaches a command's child as it starts, before its group is
+// A signal that reaches a command's child as it starts, before its group is
 // its own: the child sends it to the program's group the moment it exists,
-// and the program goes on only once it has (fork handlers, armed for one
-// start).
-volatile sig_atomic_t ctrlZArmed = 0;
-int ctrlZSent[2] = {-1, -1};
+// and the program goes on only once it has (fork handlers, armed with the
+// signal for one start).
+volatile sig_atomic_t signalArmed = 0;
+int signalSent[2] = {-1, -1};
 
-void sendCtrlZFromChild() {
-    if (ctrlZArmed == 0) return;
-    ctrlZArmed = 0;
-    ::kill(0, SIGTSTP);
+void sendArmedSignalFromChild() {
+    const int signal = signalArmed;
+    if (signal == 0) return;
+    signalArmed = 0;
+    ::kill(0, signal);
     const char sent = 1;
-    while (::write(ctrlZSent[1], &sent, 1) < 0 && errno == EINTR) {
+    while (::write(signalSent[1], &sent, 1) < 0 && errno == EINTR) {
     }
 }
 
-void waitForCtrlZInProgram() {
-    if (ctrlZArmed == 0) return;
-    ctrlZArmed = 0;
+void waitForArmedSignalInProgram() {
+    if (signalArmed == 0) return;
+    signalArmed = 0;
     char sent = 0;
-    while (::read(ctrlZSent[0], &sent, 1) < 0 && errno == EINTR) {
+    while (::read(signalSent[0], &sent, 1) < 0 && errno == EINTR) {
     }
+}
+
+// Arms the fork handlers: the next command's child sends `signal` as it starts.
+bool armSignalAtNextStart(int signal) {
+    static const bool ready = ::pipe(signalSent) == 0 &&
+                              ::pthread_atfork(nullptr, waitForArmedSignalInProgram, sendArmedSignalFromChild) == 0;
+    signalArmed = signal;
+    return ready;
+}
+
+volatile sig_atomic_t signalCaught = 0;
+
+void noteSignal(int signal) {
+    signalCaught = signal;
 }
 
 void ignoreSignal(int) {}
@@ -541,14 +556,47 @@ TEST(Processes, NoTerminalStopHoldsACommand) {
             if (runQuiet("read line </dev/tty") == 0) std::_Exit(2);
             // This program takes the Ctrl-Z and goes on.
             std::signal(SIGTSTP, ignoreSignal);
-            if (::pipe(ctrlZSent) != 0 || ::pthread_atfork(nullptr, waitForCtrlZInProgram, sendCtrlZFromChild) != 0)
-                std::_Exit(13);
             std::fputs("a Ctrl-Z as a command starts\n", stderr);
-            ctrlZArmed = 1;
+            if (!armSignalAtNextStart(SIGTSTP)) std::_Exit(13);
             if (runQuiet("exit 0") != 0) std::_Exit(3);
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "");
     ::close(master);
     ::close(terminal);
+}
+
+// A signal to this program's group that reaches a command as it starts, while
+// it is still in the group (a Ctrl-C, a hang-up, a kill of the group), reaches
+// this program too, which decides what ends its commands: the command runs on
+// and ends by itself, whichever way it was started. So a command that a signal
+// ended was sent it alone.
+TEST(Processes, ASignalToTheGroupAsACommandStartsIsTheProgramsAlone) {
+    EXPECT_EXIT(
+        {
+            ::alarm(static_cast<unsigned>(DEADLINE));
+            // A group of its own: the signals reach none of the tests' processes.
+            if (::setpgid(0, 0) != 0) std::_Exit(10);
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, noteSignal);
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+                std::fprintf(stderr, "signal %d as a command starts\n", signal);
+                signalCaught = 0;
+                if (!armSignalAtNextStart(signal)) std::_Exit(11);
+                const int status = runQuiet("exit 0");
+                if (status != 0) {
+                    std::fprintf(stderr, "failed: the command ended with status %d (%s)\n", status,
+                                 signalEnding(status).c_str());
+                    std::_Exit(1);
+                }
+                if (signalCaught != signal) std::_Exit(2);
+                signalCaught = 0;
+                if (!armSignalAtNextStart(signal)) std::_Exit(11);
+                WritingProcess writing = writeProcess("cat >/dev/null");
+                if (writing.input == nullptr || std::fputs("frames\n", writing.input) < 0) std::_Exit(3);
+                if (closeProcess(writing) != 0) std::_Exit(4);
+                if (signalCaught != signal) std::_Exit(5);
+            }
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
