@@ -158,34 +158,30 @@ YtDlpProgram findYtDlpProgram() {
 
 } // namespace
 
-std::string findYtDlp() {
-    const std::string program = findYtDlpProgram().path;
-    if (program.empty()) return std::string();
+std::string findYtDlp(std::string* cannotRun) {
+    if (cannotRun) cannotRun->clear();
+    const YtDlpProgram program = findYtDlpProgram();
+    if (program.path.empty()) return std::string();
+    if (const int problem = cannotRun ? programProblem(program.path) : 0; problem != 0)
+        *cannotRun = "[youtube] cannot run " + terminalSafe(program.path) +
+                     (program.named ? " (ORVALIS_YTDLP)" : "") + ": " + std::strerror(problem) + "\n";
 
-    std::string prefix = shellQuote(program);
+    std::string prefix = shellQuote(program.path);
     if (findOnPath("deno").empty() && !findOnPath("node").empty()) prefix += " --js-runtimes node";
     return prefix;
-}
-
-std::string ytDlpRunProblem() {
-    const YtDlpProgram program = findYtDlpProgram();
-    const int problem = program.path.empty() ? 0 : programProblem(program.path);
-    if (problem == 0) return std::string();
-    return "[youtube] cannot run " + terminalSafe(program.path) + (program.named ? " (ORVALIS_YTDLP)" : "") + ": " +
-           std::strerror(problem) + "\n";
 }
 
 bool downloadAudio(const std::string& id, const std::string& title) {
     // The id goes into the command unquoted: only a valid id may.
     if (!isValidVideoId(id) || childGroupsEnded()) return false;
-    const std::string ytdlp = findYtDlp();
+    std::string cannotRun;
+    const std::string ytdlp = findYtDlp(&cannotRun);
     if (ytdlp.empty()) return false;  // the listing has told the user already
     std::printf("[youtube] downloading %s ...\n", terminalSafe(title).c_str());
     std::fflush(stdout);
 
     const fs::path root = cacheRoot();
     bool done = false;
-    const std::string cannotRun = ytDlpRunProblem();
     if (!cannotRun.empty()) {
         std::fputs(cannotRun.c_str(), stderr);
     } else {

@@ -11,12 +11,11 @@
 // The command that starts yt-dlp: its shell-quoted path (ORVALIS_YTDLP, else
 // the search path, else ~/.local/bin/yt-dlp), with " --js-runtimes node" when
 // node is on the search path and deno is not; "" when yt-dlp is not found.
-std::string findYtDlp();
-
-// Why the yt-dlp that findYtDlp finds cannot be run, as the line to write on
-// standard error: "[youtube] cannot run PATH (ORVALIS_YTDLP): REASON" (the
-// variable named when the path came from it); "" when it can, or none is found.
-std::string ytDlpRunProblem();
+// When `cannotRun` is given, it gets the line to write on standard error when
+// the program found cannot be run ("[youtube] cannot run PATH
+// (ORVALIS_YTDLP): REASON", the variable named when the path came from it),
+// else "".
+std::string findYtDlp(std::string* cannotRun = nullptr);
 
 // Runs yt-dlp to make cacheRoot()/id.mp3 for a valid id; true when it did. The
 // download goes to a fresh folder first (".download-XXXXXX", locked while in

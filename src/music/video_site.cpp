@@ -253,7 +253,8 @@ std::vector<std::string> playlistEntries(const std::string& address) {
 
 std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bool& ok) {
     ok = false;
-    const std::string ytdlp = findYtDlp();
+    std::string cannotRun;
+    const std::string ytdlp = findYtDlp(&cannotRun);
     if (ytdlp.empty()) {
         if (!quiet)
             std::fprintf(stderr, "[youtube] yt-dlp not found: install it (Debian's `yt-dlp` package, or "
@@ -261,8 +262,8 @@ std::vector<std::string> listPlaylist(const std::string& address, bool quiet, bo
                          terminalSafe(address).c_str());
         return {};
     }
-    if (const std::string why = ytDlpRunProblem(); !why.empty()) {
-        if (!quiet) std::fputs(why.c_str(), stderr);
+    if (!cannotRun.empty()) {
+        if (!quiet) std::fputs(cannotRun.c_str(), stderr);
         return {};
     }
     const std::string command = ytdlp + " --flat-playlist --yes-playlist --no-warnings --print " +

@@ -344,7 +344,7 @@ TEST(CaptureProgram, AnEncoderKilledFromOutsideIsNamed) {
     TempFolder out;
     const fs::path song = out / "long.wav";
     writeTestSong(song, 60.0);
-    const std::string wrapper = "#!/bin/sh\necho $$ > \"$0.pid\"\n/usr/bin/ffmpeg \"$@\"\n";
+    const std::string wrapper = "#!/bin/sh\necho $$ > \"$0.pid\"\nffmpeg \"$@\"\n";
     const struct {
         const char* name;
         int signal;
