@@ -65,18 +65,29 @@ std::string lowercaseExtension(const std::string& name) {
 }
 
 // A container a clip (H.264 video, AAC sound) is written in, by the name's
-// extension: ffmpeg's name for it, and whether it is an MP4 or QuickTime file,
-// whose index ffmpeg writes last, going back to the start for it.
+// extension: ffmpeg's name for the format it picks from that extension, and
+// whether it is of the MP4 and QuickTime family, whose index ffmpeg writes
+// last, going back to the start for it.
 struct ClipFormat {
     const char* extension;
     const char* muxer;
     bool indexAtEnd;
 };
 
+// Every extension for which ffmpeg writes one file holding H.264 video with
+// AAC sound that ffmpeg reads back whole, found by trying each extension of
+// ffmpeg's muxers. Not here: formats that cannot hold these streams (.webm,
+// .mpg, .gif, .mp3), raw streams of one codec (.h264), playlists written as
+// many files (.m3u8, .mpd), RealMedia, which tags H.264 as RealVideo, and
+// WTV, whose AAC sound ffmpeg mostly cannot decode again.
 // The first is also the format of a name without an extension.
 constexpr ClipFormat CLIP_FORMATS[] = {
-    {".mp4", "mp4", true},  {".m4v", "mp4", true},  {".mov", "mov", true},   {".mkv", "matroska", false},
-    {".avi", "avi", false}, {".flv", "flv", false}, {".ts", "mpegts", false},
+    {".mp4", "mp4", true},       {".m4v", "ipod", true},       {".m4a", "ipod", true},    {".m4b", "ipod", true},
+    {".mov", "mov", true},       {".3gp", "3gp", true},        {".3g2", "3g2", true},     {".psp", "psp", true},
+    {".f4v", "f4v", true},       {".ismv", "ismv", true},      {".isma", "ismv", true},   {".mkv", "matroska", false},
+    {".mka", "matroska", false}, {".ts", "mpegts", false},     {".m2ts", "mpegts", false}, {".mts", "mpegts", false},
+    {".m2t", "mpegts", false},   {".avi", "avi", false},       {".flv", "flv", false},    {".nut", "nut", false},
+    {".asf", "asf", false},      {".wmv", "asf", false},       {".wma", "asf", false},
 };
 
 // The format of a clip named `name`; null for an extension no clip is written in.
@@ -126,8 +137,9 @@ bool clipFormatKnown(const std::string& name) {
     const size_t count = std::size(CLIP_FORMATS);
     for (size_t k = 0; k < count; ++k)
         extensions += std::string(k == 0 ? "" : k + 1 < count ? ", " : " or ") + CLIP_FORMATS[k].extension;
-    std::fprintf(stderr, "[clip] cannot write %s: a clip (H.264 video, AAC sound) is written as %s, or as MP4 "
-                 "under a name without an extension\n", terminalSafe(name).c_str(), extensions.c_str());
+    std::fprintf(stderr, "[clip] cannot write %s: ffmpeg writes no single file of H.264 video and AAC sound under "
+                 "this name; a clip's name ends in %s, in any letter case, or has no extension (an MP4)\n",
+                 terminalSafe(name).c_str(), extensions.c_str());
     return false;
 }
 

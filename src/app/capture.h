@@ -18,16 +18,18 @@ std::string clipCommand(const std::string& encoder, int width, int height, doubl
                         const std::string& song, const std::string& out, const std::string& outputOptions = "");
 
 // Whether a clip can be written under `name`: its extension, in any letter
-// case, names a container that holds H.264 video with AAC sound (.mp4, .m4v,
-// .mov, .mkv, .avi, .flv, .ts), or it has none (an MP4). Otherwise false, with
-// a line on standard error naming the ones that work.
+// case, names a format in which ffmpeg writes one file holding H.264 video
+// with AAC sound (.mp4, .mov, .mkv, .ts, .m2ts, .3gp, .avi, .flv, .nut, .wmv
+// and others), or it has none (an MP4). Otherwise false, with a line on
+// standard error naming the ones that work.
 bool clipFormatKnown(const std::string& name);
 
 // What ffmpeg cannot tell from the name it writes: the format, taken from the
 // name the clip was asked for (MP4 when that has none either) when the written
 // name does not end as it does (/dev/stdout is written through
-// /proc/PID/fd/N); and an MP4 or QuickTime clip into a pipe or device, where
-// ffmpeg cannot go back to write its index, is fragmented.
+// /proc/PID/fd/N); and an MP4 or QuickTime clip (3GP, F4V and the others of
+// that family too) into a pipe or device, where ffmpeg cannot go back to
+// write its index, is fragmented.
 std::string clipOutputOptions(const std::string& asked, const std::string& written, bool seekable);
 
 // True when the file's top-level MP4 boxes run whole to its end and include

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -77,6 +78,7 @@ struct Songs {
     fs::path eightA = folder / "eight-a.wav";
     fs::path eightB = folder / "eight-b.wav";
     fs::path six = folder / "six.wav";       // shorter than a shot's lead-in
+    fs::path four = folder / "four.wav";
 
     Songs() {
         writeTestSong(a, 14.0);
@@ -92,6 +94,7 @@ struct Songs {
         writeTestSong(eightA, 8.0);
         writeTestSong(eightB, 8.0);
         writeTestSong(six, 6.0);
+        writeTestSong(four, 4.0);
     }
 };
 
@@ -191,6 +194,42 @@ std::string probe(const fs::path& clip, const std::string& entries, const std::s
                30, out, err);
     while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
     return out;
+}
+
+// The kinds of stream ffprobe finds in the clip, each once, in order: "aac,h264".
+std::string codecsIn(const fs::path& clip) {
+    std::istringstream lines(probe(clip, "stream=codec_name"));
+    std::vector<std::string> codecs;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && std::find(codecs.begin(), codecs.end(), line) == codecs.end()) codecs.push_back(line);
+    std::sort(codecs.begin(), codecs.end());
+    std::string text;
+    for (const std::string& codec : codecs) text += (text.empty() ? "" : ",") + codec;
+    return text;
+}
+
+// What ffmpeg says, errors only, when it decodes the whole clip.
+std::string decodingErrors(const fs::path& clip) {
+    std::string out, err;
+    runProgram("ffmpeg -nostdin -v error -i " + shellQuote("file:" + clip.string()) + " -f null -", 60, out, err);
+    return err;
+}
+
+// A shell command line that runs `command` while `fifo` is read to its end
+// into `into`; its status is the command's. A command that never opened the
+// FIFO ends the read.
+std::string readToTheEnd(const fs::path& fifo, const fs::path& into, const std::string& command) {
+    const std::string name = shellQuote(fifo.string());
+    return "cat " + name + " > " + shellQuote(into.string()) + " & " + command + "; status=$?; : 1<> " + name +
+           "; wait; exit $status";
+}
+
+// The line that refuses a clip's name at start.
+std::string clipNameRefusal(const std::string& name) {
+    return "[clip] cannot write " + name +
+           ": ffmpeg writes no single file of H.264 video and AAC sound under this name; a clip's name ends in "
+           ".mp4, .m4v, .m4a, .m4b, .mov, .3gp, .3g2, .psp, .f4v, .ismv, .isma, .mkv, .mka, .ts, .m2ts, .mts, "
+           ".m2t, .avi, .flv, .nut, .asf, .wmv or .wma, in any letter case, or has no extension (an MP4)\n";
 }
 
 // Names that ffmpeg would read as an option ("-out.mp4") or a protocol
@@ -773,9 +812,7 @@ TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
     // A name whose format cannot hold H.264 video with AAC sound, before any other check.
     for (const char* name : {"clip.webm", "clip.GIF", "clips/clip.mp3"})
         cases.push_back({"--clip " + (out / name).string(),
-                         "[clip] cannot write " + (out / name).string() +
-                             ": a clip (H.264 video, AAC sound) is written as .mp4, .m4v, .mov, .mkv, .avi, .flv or "
-                             ".ts, or as MP4 under a name without an extension\n",
+                         clipNameRefusal((out / name).string()),
                          "env -u ORVALIS_FFMPEG PATH=/nonexistent "});
     cases.push_back({clip, "[clip] ffmpeg not found\n", "env -u ORVALIS_FFMPEG PATH=/nonexistent "});
     for (const auto& [encoder, error] : {std::pair{(out / "a-file").string(), EACCES},
@@ -813,6 +850,77 @@ TEST(CaptureProgram, OutputsThatCannotBeWrittenFailAtStart) {
     EXPECT_EQ(readFile(out / "a-file"), "");
     EXPECT_EQ(readFile(out / "read-only/old.mp4"), "an older clip");
     EXPECT_EQ(fileNamesIn(out.path()).front(), "a-file");
+}
+
+// Every name for which ffmpeg writes one file of H.264 video and AAC sound
+// gives a whole clip of the asked length, in any letter case; some through a
+// FIFO read to its end too, the MP4 family fragmented there. Names that hold
+// no such clip are refused before a song loads, nothing written.
+TEST(CaptureProgram, EveryNameFfmpegWritesAClipUnder) {
+    TempFolder out;
+    const std::string clipRun = RUN + SIZE + SCENE + "--clip-before 0.5 --clip-after 1 ";
+    const std::string song = " " + songs().four.string();
+    struct Case {
+        std::string name;
+        bool fifo = false;
+    };
+    std::vector<Case> accepted;
+    for (const char* name : {"c.mp4", "c.M4V", "c.m4a", "c.m4b", "c.mov", "c.3gp", "c.3g2", "c.psp", "c.f4v",
+                             "c.ismv", "c.isma", "c.mkv", "c.mka", "c.ts", "c.M2TS", "c.mts", "c.m2t", "c.avi",
+                             "c.flv", "c.nut", "c.asf", "c.WMV", "c.wma"})
+        accepted.push_back({name});
+    for (const char* name : {"f.3gp", "f.MOV", "f.f4v", "f.m4a", "f.m2ts", "f.wmv"}) accepted.push_back({name, true});
+    // A few runs at a time: each draws its frames in software.
+    constexpr size_t AT_ONCE = 4;
+    for (size_t first = 0; first < accepted.size(); first += AT_ONCE) {
+        std::vector<std::unique_ptr<RunningProgram>> runs;
+        const size_t end = std::min(first + AT_ONCE, accepted.size());
+        for (size_t k = first; k < end; ++k) {
+            const Case& c = accepted[k];
+            const std::string path = shellQuote((out / c.name).string());
+            if (!c.fifo) {
+                runs.push_back(std::make_unique<RunningProgram>(clipRun + "--clip " + path + song));
+                continue;
+            }
+            ASSERT_EQ(mkfifo((out / c.name).c_str(), 0600), 0);
+            runs.push_back(std::make_unique<RunningProgram>(readToTheEnd(out / c.name, out / ("read-" + c.name),
+                                                                         clipRun + "--clip " + path + song)));
+        }
+        for (size_t k = first; k < end; ++k) {
+            const Case& c = accepted[k];
+            RunningProgram& run = *runs[k - first];
+            EXPECT_EQ(run.waitForExit(PATIENCE), 0) << c.name << "\n" << run.err();
+            EXPECT_EQ(countOf(run.out(), "[clip] wrote " + (out / c.name).string() + " ("), 1)
+                << c.name << "\n" << run.out() << run.err();
+            const fs::path clip = out / (c.fifo ? "read-" + c.name : c.name);
+            EXPECT_EQ(codecsIn(clip), "aac,h264") << c.name;
+            EXPECT_EQ(decodingErrors(clip), "") << c.name;
+            // Every frame decodes; a stream's header (ASF, Matroska) gives no length.
+            const std::string frames =
+                probe(clip, "stream=nb_read_frames", "-count_frames -select_streams v");
+            EXPECT_NEAR(std::stod("0" + frames) / 60, 1.5, 0.1) << c.name;
+            if (!c.fifo) {
+                EXPECT_NEAR(std::stod("0" + probe(clip, "format=duration")), 1.5, 0.1) << c.name;
+            }
+        }
+    }
+    // Only the clips and the FIFOs with what was read from them.
+    EXPECT_EQ(fileNamesIn(out.path()).size(), accepted.size() + 6);
+
+    TempFolder refused;
+    std::string text, err;
+    // Formats that hold neither codec, raw streams of one, images, sound
+    // alone, playlists written as many files, WTV (whose sound ffmpeg cannot
+    // read back), and names ffmpeg knows no format for.
+    for (const char* name : {"c.webm", "c.GIF", "c.mp3", "c.wav", "c.png", "c.jpg", "c.mpg", "c.vob", "c.ogv",
+                             "c.mxf", "c.rm", "c.roq", "c.h264", "c.yuv", "c.al", "c.m3u8", "c.mpd", "c.wtv",
+                             "c.mp4.part", "c.", "c.qt"}) {
+        const std::string path = (refused / name).string();
+        EXPECT_EQ(runProgram(clipRun + "--clip " + shellQuote(path) + song, PATIENCE, text, err), 1) << name;
+        EXPECT_EQ(err, clipNameRefusal(path)) << name;
+        EXPECT_TRUE(linesStarting(text, "[app] ").empty()) << text;
+    }
+    EXPECT_TRUE(fileNamesIn(refused.path()).empty());
 }
 
 // Songs shorter than the 12 s lead-in: each capture mode takes its picture

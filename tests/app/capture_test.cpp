@@ -111,8 +111,15 @@ TEST(ClipCommand, OutputOptions) {
         {"linked.mov", "/proc/12/fd/1", false, "-f mov " + fragmented},
         {"linked.mkv", "/proc/12/fd/1", false, "-f matroska "},
         {"linked.TS", "/dev/pts/3", false, "-f mpegts "},
-        {"linked.m4v", "/proc/12/fd/1", false, "-f mp4 " + fragmented},
+        // The format ffmpeg picks from the name: the iPod's MP4 for .m4v.
+        {"linked.m4v", "/proc/12/fd/1", false, "-f ipod " + fragmented},
         {"linked.flv", "/proc/12/fd/1", true, "-f flv "},
+        {"fifo.3GP", "fifo.3GP", false, fragmented},
+        {"linked.f4v", "/proc/12/fd/1", false, "-f f4v " + fragmented},
+        {"linked.isma", "/proc/12/fd/1", false, "-f ismv " + fragmented},
+        {"linked.m2ts", "/proc/12/fd/1", false, "-f mpegts "},
+        {"linked.wma", "/proc/12/fd/1", false, "-f asf "},
+        {"linked.mka", "/proc/12/fd/1", true, "-f matroska "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(clipOutputOptions(c.asked, c.written, c.seekable), c.options) << c.asked << " " << c.written;
@@ -120,13 +127,16 @@ TEST(ClipCommand, OutputOptions) {
                     .ends_with(" -shortest -f mp4 'file:/proc/12/fd/1'"));
 }
 
-// The names a clip can be written under: the extensions of the containers
-// that hold H.264 video with AAC sound, in any letter case, and none (an MP4).
+// The names a clip can be written under: the extensions for which ffmpeg
+// writes one file of H.264 video and AAC sound, in any letter case, and none
+// (an MP4); every other name is refused.
 TEST(ClipCommand, NamesAClipCanBeWrittenUnder) {
     for (const char* name : {"clip.mp4", "clip.M4V", "a/clip.mov", "clip.mkv", "clip.avi", "clip.flv", "clip.ts",
+                             "clip.M2TS", "clip.mts", "clip.3gp", "clip.3g2", "clip.nut", "clip.f4v", "clip.wmv",
                              "/dev/stdout", "clip", "clips.d/clip", ".mp4"})
         EXPECT_TRUE(clipFormatKnown(name)) << name;
-    for (const char* name : {"clip.webm", "clip.gif", "clip.mp3", "clip.png", "clip.mp4.part", "clip."})
+    for (const char* name : {"clip.webm", "clip.gif", "clip.mp3", "clip.png", "clip.mp4.part", "clip.", "clip.mpg",
+                             "clip.h264", "clip.m3u8", "clip.mpd", "clip.rm", "clip.ogv", "clip.wtv"})
         EXPECT_FALSE(clipFormatKnown(name)) << name;
 }
 
