@@ -896,8 +896,7 @@ TEST(CaptureProgram, EveryNameFfmpegWritesAClipUnder) {
             EXPECT_EQ(codecsIn(clip), "aac,h264") << c.name;
             EXPECT_EQ(decodingErrors(clip), "") << c.name;
             // Every frame decodes; a stream's header (ASF, Matroska) gives no length.
-            const std::string frames =
-                probe(clip, "stream=nb_read_frames", "-count_frames -select_streams v");
+            const std::string frames = probe(clip, "stream=nb_read_frames", "-count_frames -select_streams v");
             EXPECT_NEAR(std::stod("0" + frames) / 60, 1.5, 0.1) << c.name;
             if (!c.fifo) {
                 EXPECT_NEAR(std::stod("0" + probe(clip, "format=duration")), 1.5, 0.1) << c.name;
